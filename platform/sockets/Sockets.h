@@ -1,0 +1,68 @@
+#pragma once
+// The socket operations the program relies on. PosixSockets serves the program; FakeSockets
+// scripts them for tests.
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace quernet {
+
+using SocketHandle = int;
+inline constexpr SocketHandle INVALID_SOCKET = -1;
+inline constexpr long SOCKET_ERROR = -1;
+
+/// LastError() after a receive that found nothing waiting.
+inline constexpr int SOCKET_WOULD_BLOCK = EWOULDBLOCK;
+
+/// An interface query that finds more IPv4 interfaces than this fails.
+inline constexpr std::size_t MAX_INTERFACES = 10;
+
+/// An IPv4 address in host byte order (10.0.0.1 is 0x0A000001).
+using Ipv4Address = std::uint32_t;
+inline constexpr Ipv4Address LIMITED_BROADCAST = 0xFFFFFFFFu;
+
+class Sockets {
+public:
+    virtual ~Sockets() = default;
+
+    /// Brings the socket layer up; false when the program cannot use it.
+    virtual bool Startup() = 0;
+
+    /// A new IPv4 UDP socket, or INVALID_SOCKET.
+    virtual SocketHandle Socket() = 0;
+    virtual void SetNonBlocking(SocketHandle s) = 0;
+    virtual void AllowBroadcast(SocketHandle s) = 0;
+
+    /// The addresses of the local IPv4 interfaces in the system's order; nullopt when the query
+    /// fails, which it also does for more than MAX_INTERFACES.
+    virtual std::optional<std::vector<Ipv4Address>> InterfaceList(SocketHandle s) = 0;
+
+    /// Binds to the address with a port the system chooses.
+    virtual bool Bind(SocketHandle s, Ipv4Address address) = 0;
+
+    /// Bytes sent, or SOCKET_ERROR.
+    virtual long SendTo(SocketHandle s, std::string_view data, Ipv4Address to,
+                        std::uint16_t port) = 0;
+
+    /// Takes one waiting datagram, storing what fits into `buffer`. Returns the datagram's real
+    /// length, which exceeds buffer.size() for an oversize one, or SOCKET_ERROR with
+    /// LastError() == SOCKET_WOULD_BLOCK when nothing waits.
+    virtual long RecvFrom(SocketHandle s, std::span<char> buffer) = 0;
+
+    /// Pauses for `timeout`, returning early when a datagram waits on one of `sockets`.
+    /// Returns how much of the pause is left (zero once it has passed).
+    virtual std::chrono::milliseconds WaitReadable(std::span<const SocketHandle> sockets,
+                                                   std::chrono::milliseconds timeout) = 0;
+
+    virtual void Close(SocketHandle s) = 0;
+
+    /// The error number of the last failed call.
+    virtual int LastError() const = 0;
+};
+
+}  // namespace quernet
