@@ -1,0 +1,177 @@
+#include "UnitRow.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "UnitProtocol.h"
+
+namespace quernet {
+namespace {
+
+/// The working buffer of one datagram: the received bytes, and NUL wherever one reads past them.
+class WorkingBuffer {
+  public:
+    explicit WorkingBuffer(std::string_view bytes) : bytes_(bytes) {}
+
+    char At(std::size_t pos) const { return pos < bytes_.size() ? bytes_[pos] : '\0'; }
+
+    /// Length of the NUL-terminated text that starts at `pos`.
+    std::size_t TextLength(std::size_t pos) const {
+        std::size_t end = pos;
+        while (At(end) != '\0') {
+            ++end;
+        }
+        return end - pos;
+    }
+
+  private:
+    std::string_view bytes_;
+};
+
+/// The blank and Idx that the index part of a reply yields: the interface number counted
+/// from 1, or "-" when the reply told none.
+std::string IndexSuffix(const WorkingBuffer& buf, std::size_t mainLength) {
+    const std::size_t k = mainLength + buf.TextLength(mainLength + 2);
+    if (buf.At(k) != ' ') {
+        return " -";
+    }
+    const char idx = static_cast<char>(static_cast<unsigned char>(buf.At(k + 1)) + 1U);
+    // A counted-up byte that wraps to NUL ends the text there, leaving only the blank.
+    return idx == '\0' ? std::string(" ") : std::string{' ', idx};
+}
+
+/// Brings the ID in front of the first blank to exactly UNIT_ID_LEN characters: the last ones
+/// of a longer ID, zeros in front of a shorter one.
+void FitUnitId(std::string& row) {
+    const std::size_t blank = row.find(' ');
+    if (blank < UNIT_ID_LEN) {
+        row.insert(0, UNIT_ID_LEN - blank, '0');
+    } else if (blank > UNIT_ID_LEN) {
+        row.erase(0, blank - UNIT_ID_LEN);
+    }
+}
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+unsigned HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return static_cast<unsigned>(c - '0');
+    }
+    return static_cast<unsigned>((c | 0x20) - 'a' + 10);
+}
+
+bool IsCSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+/// The part of a row that strncmp would look at: up to its first NUL, at most
+/// DUPLICATE_PREFIX_LEN characters.
+std::string_view DuplicatePrefix(std::string_view row) {
+    return row.substr(0, std::min(row.find('\0'), DUPLICATE_PREFIX_LEN));
+}
+
+char Idx(std::string_view row) {
+    return row.empty() ? '\0' : row.back();
+}
+
+}  // namespace
+
+std::string NormaliseReply(std::string_view datagram) {
+    const WorkingBuffer buf(datagram);
+    const std::size_t mainLength = buf.TextLength(0);
+    std::string row(datagram.substr(0, mainLength));
+    row += IndexSuffix(buf, mainLength);
+    FitUnitId(row);
+    return row;
+}
+
+std::uint32_t UnitKey(std::string_view row) {
+    // strtol(row, nullptr, 16) in the C locale, with this platform's long.
+    using Long = long;
+    std::size_t pos = 0;
+    auto at = [&row](std::size_t i) { return i < row.size() ? row[i] : '\0'; };
+    while (IsCSpace(at(pos))) {
+        ++pos;
+    }
+    const bool negative = at(pos) == '-';
+    if (at(pos) == '-' || at(pos) == '+') {
+        ++pos;
+    }
+    if (at(pos) == '0' && (at(pos + 1) | 0x20) == 'x' && IsHexDigit(at(pos + 2))) {
+        pos += 2;
+    }
+    // Accumulate the magnitude; past the range of long, strtol gives LONG_MAX or LONG_MIN.
+    using ULong = unsigned long;
+    const ULong limit = negative ? ULong{std::numeric_limits<Long>::max()} + 1U
+                                 : ULong{std::numeric_limits<Long>::max()};
+    ULong magnitude = 0;
+    bool overflow = false;
+    for (; IsHexDigit(at(pos)); ++pos) {
+        const ULong digit = HexValue(at(pos));
+        if (overflow || magnitude > (limit - digit) / 16U) {
+            overflow = true;
+            continue;
+        }
+        magnitude = magnitude * 16U + digit;
+    }
+    if (overflow) {
+        magnitude = limit;
+    }
+    const ULong value = negative ? ULong{0} - magnitude : magnitude;
+    return static_cast<std::uint32_t>(value);
+}
+
+bool IsDuplicateRow(std::string_view row, const UnitList& list) {
+    const std::string_view prefix = DuplicatePrefix(row);
+    const char idx = Idx(row);
+    return std::any_of(list.begin(), list.end(), [&](const std::string& kept) {
+        return DuplicatePrefix(kept) == prefix && Idx(kept) == idx;
+    });
+}
+
+bool AppendUnitRow(UnitList& list, std::string row) {
+    if (IsDuplicateRow(row, list)) {
+        return false;
+    }
+    list.push_back(std::move(row));
+    return true;
+}
+
+void SortUnitRows(UnitList& list) {
+    const std::size_t n = list.size();
+    if (n < 2) {
+        return;
+    }
+    struct Entry {
+        std::uint32_t key;
+        bool secondInterface;
+        std::size_t from;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        entries.push_back({UnitKey(list[i]), Idx(list[i]) == '2', i});
+    }
+    // All n passes: two second-interface rows of one key change places at every meeting, so
+    // their final order depends on the number of passes.
+    for (std::size_t pass = 0; pass < n; ++pass) {
+        for (std::size_t j = 0; j + 1 < n; ++j) {
+            const Entry& a = entries[j];
+            const Entry& b = entries[j + 1];
+            if (a.key > b.key || (a.key == b.key && a.key != 0 && b.secondInterface)) {
+                std::swap(entries[j], entries[j + 1]);
+            }
+        }
+    }
+    UnitList sorted;
+    sorted.reserve(n);
+    for (const Entry& e : entries) {
+        sorted.push_back(std::move(list[e.from]));
+    }
+    list = std::move(sorted);
+}
+
+}  // namespace quernet
