@@ -1,0 +1,201 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "UnitProtocol.h"
+#include "UnitRow.h"
+
+namespace quernet {
+namespace {
+
+using namespace std::string_literals;
+
+// A unit's main text as units send it: fields at 0, 7, 9, 25 and 41, addresses padded to 15.
+const std::string kMain = "0A1B2C 0 192.168.1.10    255.255.255.0   192.168.1.1     Lab 1"s;
+
+struct NormaliseCase {
+    const char* name;
+    std::string datagram;
+    std::string row;
+};
+
+void PrintTo(const NormaliseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NormaliseReplyTest : public testing::TestWithParam<NormaliseCase> {};
+
+TEST_P(NormaliseReplyTest, GivesTheRow) {
+    EXPECT_EQ(NormaliseReply(GetParam().datagram), GetParam().row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, NormaliseReplyTest,
+    testing::Values(NormaliseCase{"Interface0", kMain + "\0 0\0"s, kMain + " 1"},
+                    NormaliseCase{"Interface1", kMain + "\0 1\0"s, kMain + " 2"},
+                    NormaliseCase{"MainTextOnly", kMain, kMain + " -"},
+                    NormaliseCase{"MainTextAndNul", kMain + "\0"s, kMain + " -"},
+                    NormaliseCase{"LongIndexPart", kMain + "\0ab  1\0"s, kMain + " 2"},
+                    NormaliseCase{"IndexWithoutBlank", kMain + "\0x1\0"s, kMain + " -"},
+                    NormaliseCase{"SingleCharIndex",
+                                  kMain + "\0"
+                                          "7"s,
+                                  kMain + " -"},
+                    NormaliseCase{"IndexAfterEmptyText", "AB\0\0 3"s, "0000AB 4"},
+                    NormaliseCase{"IndexByteWrapsToNul", "AB\0 \xFF"s, "0000AB "},
+                    NormaliseCase{"ShortIdPadded", "1A2B 1 x"s, "001A2B 1 x -"},
+                    NormaliseCase{"LongIdCut", "0123456789 0 x\0 0"s, "456789 0 x 1"},
+                    NormaliseCase{"EightCharsNoBlank", "12345678"s, "345678 -"},
+                    NormaliseCase{"SingleNul", "\0"s, "000000 -"},
+                    NormaliseCase{"Empty", ""s, "000000 -"},
+                    NormaliseCase{"LeadingBlank", " x"s, "000000 x -"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct KeyCase {
+    std::string row;
+    std::uint32_t key;
+};
+
+TEST(UnitKeyTest, ReadsHexLikeStrtol) {
+    const KeyCase cases[] = {
+        {"00001F 0 x 1", 0x1F},
+        {"0000a0 0 x 1", 0xA0},
+        {"0000A0 0 x 1", 0xA0},
+        {"FFFFFF 1 x 2", 0xFFFFFF},
+        {"000000 -", 0},
+        {"Z0001F 0 x 1", 0},
+        {"", 0},
+        {"\t\v0x1f 0", 0x1F},
+        {"   12 x", 0x12},
+        {"-1F 0 x", static_cast<std::uint32_t>(-0x1F)},
+        {"+1F", 0x1F},
+        {"0xg", 0},
+        {"123456789", 0x23456789},
+        {"FFFFFFFFFFFFFFFFFFFF", 0xFFFFFFFF},  // saturates at LONG_MAX
+        {"-FFFFFFFFFFFFFFFFFFFF", 0},          // saturates at LONG_MIN
+    };
+    for (const KeyCase& c : cases) {
+        EXPECT_EQ(UnitKey(c.row), c.key) << '"' << c.row << '"';
+    }
+}
+
+// Rows with a given ID, first 24 characters, tail and Idx.
+std::string Row(const std::string& id, const std::string& ip, char idx,
+                const std::string& name = "Lab") {
+    std::string row = id + " 0 " + ip;
+    row.resize(24, ' ');
+    return row + " 255.255.255.0   0.0.0.0         " + name + ' ' + idx;
+}
+
+struct ArrivalCase {
+    const char* name;
+    std::vector<std::string> arrivals;
+    UnitList kept;
+};
+
+void PrintTo(const ArrivalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AppendUnitRowTest : public testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(AppendUnitRowTest, KeepsOneRowPerUnitInterface) {
+    UnitList list;
+    for (const std::string& row : GetParam().arrivals) {
+        const bool wasDuplicate = IsDuplicateRow(row, list);
+        EXPECT_NE(AppendUnitRow(list, row), wasDuplicate) << row;
+    }
+    EXPECT_EQ(list, GetParam().kept);
+}
+
+const std::string kA1 = Row("0A1B2C", "192.168.1.10", '1');
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrivals, AppendUnitRowTest,
+    testing::Values(
+        ArrivalCase{"SameReplyThroughTwoEndpoints", {kA1, kA1}, {kA1}},
+        ArrivalCase{
+            "OtherNameSameInterface", {kA1, Row("0A1B2C", "192.168.1.10", '1', "X")}, {kA1}},
+        ArrivalCase{"SecondInterfaceSameIp",
+                    {kA1, Row("0A1B2C", "192.168.1.10", '2')},
+                    {kA1, Row("0A1B2C", "192.168.1.10", '2')}},
+        ArrivalCase{"IpDiffersInLastCharacter",
+                    {Row("0A1B2C", "192.168.100.101", '1'), Row("0A1B2C", "192.168.100.102", '1')},
+                    {Row("0A1B2C", "192.168.100.101", '1'), Row("0A1B2C", "192.168.100.102", '1')}},
+        ArrivalCase{"OtherId",
+                    {kA1, Row("0A1B2D", "192.168.1.10", '1')},
+                    {kA1, Row("0A1B2D", "192.168.1.10", '1')}},
+        ArrivalCase{"ShortRowsIdentical", {"000000 -", "000000 -"}, {"000000 -"}},
+        ArrivalCase{"ShortRowIsPrefixOfLonger",
+                    {"00000A 1", "00000A 1 x 1"},
+                    {"00000A 1", "00000A 1 x 1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SortCase {
+    const char* name;
+    UnitList arrived;
+    UnitList sorted;
+};
+
+void PrintTo(const SortCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SortUnitRowsTest : public testing::TestWithParam<SortCase> {};
+
+TEST_P(SortUnitRowsTest, OrdersByKey) {
+    UnitList list = GetParam().arrived;
+    SortUnitRows(list);
+    EXPECT_EQ(list, GetParam().sorted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SortUnitRowsTest,
+    testing::Values(SortCase{"Empty", {}, {}},
+                    SortCase{"ByValueEitherCase",
+                             {"0000A0 0 x 1", "00001f 0 x 1", "00001E 0 x 1"},
+                             {"00001E 0 x 1", "00001f 0 x 1", "0000A0 0 x 1"}},
+                    SortCase{"KeyZeroFirstInArrivalOrder",
+                             {"000010 0 x 1", "Zzzzzz 0 x 2", "000000 0 x 1", "000000 0 y 2"},
+                             {"Zzzzzz 0 x 2", "000000 0 x 1", "000000 0 y 2", "000010 0 x 1"}},
+                    SortCase{"SecondInterfaceFirst",
+                             {"0A1B2C 0 x 1", "0A1B2C 0 y -", "0A1B2C 0 y 2"},
+                             {"0A1B2C 0 y 2", "0A1B2C 0 x 1", "0A1B2C 0 y -"}},
+                    SortCase{"TwoSecondInterfacesTwoPasses",
+                             {"00000A 0 x 2", "00000A 0 y 2"},
+                             {"00000A 0 x 2", "00000A 0 y 2"}},
+                    SortCase{"TwoSecondInterfacesThreePasses",
+                             {"00000A 0 x 2", "00000A 0 y 2", "00000B 0 z 1"},
+                             {"00000A 0 y 2", "00000A 0 x 2", "00000B 0 z 1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SortUnitRowsTest, LargeListMatchesStableOrder) {
+    // With at most one second interface per key the exchange order is a stable sort; key 0
+    // gives a second interface no precedence.
+    UnitList list;
+    for (unsigned i = 0; i < 600; ++i) {
+        char id[7];
+        std::snprintf(id, sizeof id, "%06X", (i * 7919U) % 251U);
+        list.push_back(std::string(id) + " 0 n" + std::to_string(i) + ' ' +
+                       (i == 0U || i == 17U ? '2' : '1'));
+    }
+    UnitList expected = list;
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        const auto rank = [](const std::string& r) {
+            const std::uint32_t key = UnitKey(r);
+            return std::pair{key, key != 0 && r.back() == '2' ? 0 : 1};
+        };
+        return rank(a) < rank(b);
+    });
+    SortUnitRows(list);
+    EXPECT_EQ(list, expected);
+}
+
+}  // namespace
+}  // namespace quernet
