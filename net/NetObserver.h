@@ -10,7 +10,7 @@ enum class NetProblem {
 };
 
 class NetObserver {
-public:
+  public:
     virtual ~NetObserver() = default;
 
     /// A warning box with one of the program's problem texts.

@@ -27,7 +27,7 @@ using Ipv4Address = std::uint32_t;
 inline constexpr Ipv4Address LIMITED_BROADCAST = 0xFFFFFFFFu;
 
 class Sockets {
-public:
+  public:
     virtual ~Sockets() = default;
 
     /// Brings the socket layer up; false when the program cannot use it.

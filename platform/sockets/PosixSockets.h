@@ -1,0 +1,28 @@
+#pragma once
+// The socket operations on the machine's own IPv4 stack.
+
+#include "Sockets.h"
+
+namespace quernet {
+
+class PosixSockets final : public Sockets {
+  public:
+    bool Startup() override;
+    SocketHandle Socket() override;
+    void SetNonBlocking(SocketHandle s) override;
+    void AllowBroadcast(SocketHandle s) override;
+    std::optional<std::vector<Ipv4Address>> InterfaceList(SocketHandle s) override;
+    bool Bind(SocketHandle s, Ipv4Address address) override;
+    long SendTo(SocketHandle s, std::string_view data, Ipv4Address to, std::uint16_t port) override;
+    long RecvFrom(SocketHandle s, std::span<char> buffer) override;
+    std::chrono::milliseconds WaitReadable(std::span<const SocketHandle> sockets,
+                                           std::chrono::milliseconds timeout) override;
+    void Close(SocketHandle s) override;
+    int LastError() const override;
+
+  private:
+    /// errno of the last failed call, kept so that later calls cannot change it.
+    int lastError_ = 0;
+};
+
+}  // namespace quernet
