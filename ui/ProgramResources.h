@@ -1,0 +1,5 @@
+#pragma once
+// The program's string table and icon.
+
+/// Registers them with the framework; the program does this before anything loads them.
+void RegisterProgramResources();
