@@ -1,0 +1,184 @@
+#include "SimUnit.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "UnitProtocol.h"
+#include "UnitRow.h"
+
+namespace quernet::sim {
+namespace {
+
+constexpr std::size_t kMaxIdLength = 16;
+constexpr std::uint32_t kDefaultMask = 0xFFFFFF00U;
+
+struct FaultName {
+    std::string_view name;
+    Fault fault;
+};
+
+constexpr FaultName kFaultNames[] = {
+    {"oversize", kOversize},      {"empty", kEmpty},          {"no-index", kNoIndex},
+    {"short-index", kShortIndex}, {"long-index", kLongIndex}, {"missing-fields", kMissingFields},
+    {"odd-name", kOddName},
+};
+
+/// Cuts `text` at `separator`: returns the part before it and leaves the rest in `text`.
+std::string_view TakeUntil(std::string_view& text, char separator) {
+    const std::size_t end = text.find(separator);
+    const std::string_view head = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    return head;
+}
+
+std::optional<unsigned> ParseDecimal(std::string_view text, unsigned max) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool IsHexId(std::string_view id) {
+    return !id.empty() && id.size() <= kMaxIdLength &&
+           std::all_of(id.begin(), id.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+           });
+}
+
+/// Sets one field of `unit` from key=value; false with `error` set when it is not one.
+bool SetField(SimUnit& unit, std::string_view key, std::string_view value, std::string& error) {
+    const auto address = [&](std::uint32_t& field) {
+        const auto parsed = ParseDotted(value);
+        if (parsed) {
+            field = *parsed;
+        }
+        return parsed.has_value();
+    };
+    auto& second = unit.second;
+    const auto secondInterface = [&second]() -> Interface& {
+        if (!second) {
+            second = Interface{0, kDefaultMask, 0};
+        }
+        return *second;
+    };
+    bool ok = true;
+    if (key == "id") {
+        ok = IsHexId(value);
+        unit.id = value;
+    } else if (key == "dhcp") {
+        ok = value == "0" || value == "1";
+        unit.dhcp = value == "1" ? 1 : 0;
+    } else if (key == "ip") {
+        ok = address(unit.first.ip);
+    } else if (key == "mask") {
+        ok = address(unit.first.mask);
+    } else if (key == "gw") {
+        ok = address(unit.first.gw);
+    } else if (key == "ip2") {
+        ok = address(secondInterface().ip);
+    } else if (key == "mask2") {
+        ok = address(secondInterface().mask);
+    } else if (key == "gw2") {
+        ok = address(secondInterface().gw);
+    } else if (key == "fault") {
+        const auto faults = ParseFaults(value);
+        ok = faults.has_value();
+        unit.faults |= faults.value_or(0);
+    } else if (key == "delay") {
+        const auto ms = ParseDecimal(value, 3'600'000);
+        ok = ms.has_value();
+        unit.delay = std::chrono::milliseconds(ms.value_or(0));
+    } else {
+        error = "unknown field \"" + std::string(key) + "\"";
+        return false;
+    }
+    if (!ok) {
+        error = "bad value for " + std::string(key) + ": \"" + std::string(value) + "\"";
+    }
+    return ok;
+}
+
+}  // namespace
+
+std::optional<unsigned> ParseFaults(std::string_view list) {
+    unsigned faults = 0;
+    while (!list.empty()) {
+        const std::string_view name = TakeUntil(list, ',');
+        const auto* known = std::find_if(std::begin(kFaultNames), std::end(kFaultNames),
+                                         [name](const FaultName& f) { return f.name == name; });
+        if (known == std::end(kFaultNames)) {
+            return std::nullopt;
+        }
+        faults |= known->fault;
+    }
+    return faults;
+}
+
+std::optional<std::uint32_t> ParseDotted(std::string_view text) {
+    std::uint32_t address = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0 && (text.empty() || text.front() != '.')) {
+            return std::nullopt;
+        }
+        text.remove_prefix(part > 0 ? 1 : 0);
+        const std::size_t digits = std::min(text.find('.'), text.size());
+        const auto octet = digits <= 3 ? ParseDecimal(text.substr(0, digits), 255) : std::nullopt;
+        if (!octet) {
+            return std::nullopt;
+        }
+        address = address << 8 | *octet;
+        text.remove_prefix(digits);
+    }
+    return text.empty() ? std::optional(address) : std::nullopt;
+}
+
+std::string Dotted(std::uint32_t address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", address >> 24, (address >> 16) & 255U,
+                  (address >> 8) & 255U, address & 255U);
+    return text;
+}
+
+std::string ShownId(const SimUnit& unit) {
+    return NormaliseReply(unit.id + ' ').substr(0, UNIT_ID_LEN);
+}
+
+std::optional<SimUnit> ParseUnitSpec(std::string_view spec, std::string& error) {
+    SimUnit unit;
+    unit.first.mask = kDefaultMask;
+    bool hasIp = false;
+    while (!spec.empty()) {
+        if (spec.starts_with("name=")) {
+            unit.name = spec.substr(5);  // the rest of the text, blanks and all
+            break;
+        }
+        std::string_view value = TakeUntil(spec, ' ');
+        if (value.empty()) {
+            continue;
+        }
+        const std::size_t equals = value.find('=');
+        if (equals == std::string_view::npos) {
+            error = "expected key=value, found \"" + std::string(value) + "\"";
+            return std::nullopt;
+        }
+        const std::string_view key = value.substr(0, equals);
+        if (!SetField(unit, key, value.substr(equals + 1), error)) {
+            return std::nullopt;
+        }
+        hasIp = hasIp || key == "ip";
+    }
+    if (unit.id.empty() || !hasIp) {
+        error = "a unit needs id= and ip=";
+        return std::nullopt;
+    }
+    if (unit.second && unit.second->ip == 0) {
+        error = "a second interface needs ip2=";
+        return std::nullopt;
+    }
+    return unit;
+}
+
+}  // namespace quernet::sim

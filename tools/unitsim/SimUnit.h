@@ -1,0 +1,58 @@
+#pragma once
+// A simulated unit: its configuration as it shows it, and the faults it is told to commit.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quernet::sim {
+
+/// What a unit can be told to get wrong in its replies.
+enum Fault : unsigned {
+    kOversize = 1U << 0,       // a reply longer than MAX_REPLY_LEN
+    kEmpty = 1U << 1,          // an empty datagram
+    kNoIndex = 1U << 2,        // no NUL and index part after the main text
+    kShortIndex = 1U << 3,     // an index part of one character
+    kLongIndex = 1U << 4,      // an index part of several characters ending in blank and digit
+    kMissingFields = 1U << 5,  // only ID, DHCP flag and IP address
+    kOddName = 1U << 6,        // a name with control, non-ASCII and markup bytes
+};
+
+/// Parses a comma-separated list of fault names (oversize, empty, no-index, short-index,
+/// long-index, missing-fields, odd-name); nullopt on an unknown name.
+std::optional<unsigned> ParseFaults(std::string_view list);
+
+/// The addresses of one network interface of a unit, host byte order.
+struct Interface {
+    std::uint32_t ip = 0;
+    std::uint32_t mask = 0;
+    std::uint32_t gw = 0;
+};
+
+struct SimUnit {
+    std::string id;  // hexadecimal, any length from 1 to 16: short and long IDs are faults too
+    int dhcp = 0;
+    Interface first;
+    std::optional<Interface> second;
+    std::string name;
+    unsigned faults = 0;
+    std::chrono::milliseconds delay{0};
+};
+
+/// Four decimal octets of 1 to 3 digits each, at most 255, joined by dots.
+std::optional<std::uint32_t> ParseDotted(std::string_view text);
+
+/// "%u.%u.%u.%u".
+std::string Dotted(std::uint32_t address);
+
+/// The ID as the tool shows and addresses it: brought to six characters as a reply's ID is.
+std::string ShownId(const SimUnit& unit);
+
+/// Parses one unit: blank-separated key=value fields id (required), dhcp, ip (required), mask,
+/// gw, ip2, mask2, gw2 (ip2 makes a second interface), fault, delay (ms) and name, which must
+/// come last and takes the rest of the text. On failure returns nullopt and sets `error`.
+std::optional<SimUnit> ParseUnitSpec(std::string_view spec, std::string& error);
+
+}  // namespace quernet::sim

@@ -1,0 +1,243 @@
+// unitsim: simulated units on UDP port 8001, for tests and demos inside a simulated LAN.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "NetnsGuard.h"
+#include "Options.h"
+#include "Simulator.h"
+#include "UnitProtocol.h"
+
+namespace {
+
+using quernet::sim::Clock;
+using quernet::sim::JsonLine;
+
+constexpr int kExitSocket = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitNotPrivate = 3;
+constexpr std::size_t kReceiveBuffer = 65536;
+
+/// Writes log lines to stdout, each in one write so that several simulators can share a file.
+class LogWriter {
+  public:
+    LogWriter(std::string label, Clock::time_point start)
+        : label_(std::move(label)), start_(start) {}
+
+    void operator()(JsonLine line) const {
+        if (!label_.empty()) {
+            line.Text("sim", label_);
+        }
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_);
+        const std::string text = line.Number("t_ms", elapsed.count()).Str() + '\n';
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return;  // nobody reads the log any more; the units go on
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+  private:
+    std::string label_;
+    Clock::time_point start_;
+};
+
+struct Pending {
+    Clock::time_point due;
+    std::uint64_t order;
+    sockaddr_in to;
+    quernet::sim::Reply reply;
+
+    bool operator>(const Pending& other) const {
+        return due != other.due ? due > other.due : order > other.order;
+    }
+};
+
+using PendingQueue = std::priority_queue<Pending, std::vector<Pending>, std::greater<>>;
+
+std::string AddressText(const sockaddr_in& address) {
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
+    return std::string(text) + ':' + std::to_string(ntohs(address.sin_port));
+}
+
+int OpenUnitSocket() {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    const int on = 1;
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(quernet::UNIT_PORT);
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
+        bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+class Runner {
+  public:
+    Runner(const quernet::sim::Options& options, int fd)
+        : fd_(fd),
+          paceMbps_(options.paceMbps),
+          log_(options.label, Clock::now()),
+          sim_(options.units, options.restart, [this](JsonLine line) { log_(std::move(line)); }) {}
+
+    int Run(const sigset_t& waitMask) {
+        log_(JsonLine()
+                 .Text("event", "ready")
+                 .Number("units", static_cast<long long>(sim_.UnitCount()))
+                 .Number("port", quernet::UNIT_PORT));
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            sim_.OnTime(now);
+            SendDue(now);
+            pollfd readable{fd_, POLLIN, 0};
+            const timespec timeout = TimeUntilWake(Clock::now());
+            const int ready =
+                ppoll(&readable, 1, timeout.tv_sec < 0 ? nullptr : &timeout, &waitMask);
+            if (ready < 0 && errno == EINTR) {
+                return 0;  // SIGINT or SIGTERM
+            }
+            if (ready < 0) {
+                std::perror("unitsim: poll");
+                return kExitSocket;
+            }
+            if (ready > 0) {
+                ReceiveAll();
+            }
+        }
+    }
+
+  private:
+    void ReceiveAll() {
+        std::vector<char> buffer(kReceiveBuffer);
+        for (;;) {
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof from;
+            const ssize_t n = recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
+                                       reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (n < 0) {
+                return;
+            }
+            const Clock::time_point now = Clock::now();
+            for (auto& reply :
+                 sim_.OnDatagram(std::string_view(buffer.data(), static_cast<std::size_t>(n)),
+                                 AddressText(from), now)) {
+                const Clock::time_point due = now + reply.delay;
+                pending_.push({due, order_++, from, std::move(reply)});
+            }
+        }
+    }
+
+    /// Sends the replies that are due, no faster than the paced link would carry them.
+    void SendDue(Clock::time_point now) {
+        while (!pending_.empty() && pending_.top().due <= now && linkFree_ <= now) {
+            const Pending& next = pending_.top();
+            const std::string& bytes = next.reply.bytes;
+            sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&next.to),
+                   sizeof next.to);
+            log_(JsonLine()
+                     .Text("event", "reply")
+                     .Text("unit", next.reply.unitId)
+                     .Number("interface", next.reply.interface)
+                     .Text("to", AddressText(next.to))
+                     .Text("bytes", bytes));
+            if (paceMbps_ > 0) {
+                linkFree_ =
+                    std::max(linkFree_, now) + quernet::sim::LinkTime(bytes.size(), paceMbps_);
+            }
+            pending_.pop();
+        }
+    }
+
+    /// How long to wait for datagrams before there is something to send or a restart ends;
+    /// a negative time means no limit.
+    timespec TimeUntilWake(Clock::time_point now) const {
+        std::optional<Clock::time_point> wake = sim_.NextRestartEnd();
+        if (!pending_.empty()) {
+            const Clock::time_point send = std::max(pending_.top().due, linkFree_);
+            wake = wake ? std::min(*wake, send) : send;
+        }
+        if (!wake) {
+            return {-1, 0};
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::max(*wake - now, Clock::duration::zero()));
+        return {static_cast<time_t>(wait.count() / 1'000'000'000),
+                static_cast<long>(wait.count() % 1'000'000'000)};
+    }
+
+    int fd_;
+    double paceMbps_;
+    LogWriter log_;
+    quernet::sim::Simulator sim_;
+    PendingQueue pending_;
+    std::uint64_t order_ = 0;
+    Clock::time_point linkFree_{};
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = quernet::sim::ParseOptions({argv + 1, argv + argc}, error);
+    if (!options) {
+        std::cerr << "unitsim: " << error << "\nTry 'unitsim --help'.\n";
+        return kExitUsage;
+    }
+    if (options->help) {
+        std::cout << quernet::sim::Usage();
+        return 0;
+    }
+    if (!quernet::InPrivateNetworkNamespace()) {
+        std::cerr << quernet::NetnsRefusal("unitsim");
+        return kExitNotPrivate;
+    }
+    // Signals are let in only while waiting, so a stop never cuts a reply or a log line short.
+    sigset_t stopSignals;
+    sigset_t waitMask;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+    struct sigaction interrupt {};
+    interrupt.sa_handler = [](int) {};
+    sigaction(SIGINT, &interrupt, nullptr);
+    sigaction(SIGTERM, &interrupt, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    const int fd = OpenUnitSocket();
+    if (fd < 0) {
+        std::cerr << "unitsim: cannot listen on UDP port " << quernet::UNIT_PORT << ": "
+                  << std::strerror(errno) << '\n';
+        return kExitSocket;
+    }
+    Runner runner(*options, fd);
+    const int status = runner.Run(waitMask);
+    close(fd);
+    return status;
+}
