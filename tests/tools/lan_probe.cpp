@@ -5,6 +5,7 @@
 //     send TEXT   broadcast TEXT to 255.255.255.255:8001
 //     listen MS   print {"from":..,"bytes":..} for every datagram received within MS ms
 //     sleep MS    wait without reading
+//     mark TEXT   print {"mark":TEXT}, to tell the steps apart in the output
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -56,7 +57,8 @@ void Listen(int fd, int ms) {
 
 int main(int argc, char** argv) {
     if (argc < 3 || std::string(argv[1]) != "--from" || (argc - 3) % 2 != 0) {
-        std::cerr << "usage: lan_probe --from ADDR [send TEXT | listen MS | sleep MS]...\n";
+        std::cerr
+            << "usage: lan_probe --from ADDR [send TEXT | listen MS | sleep MS | mark TEXT]...\n";
         return 2;
     }
     if (!quernet::InPrivateNetworkNamespace()) {
@@ -88,6 +90,8 @@ int main(int argc, char** argv) {
             }
         } else if (step == "listen") {
             Listen(fd, std::atoi(value.c_str()));
+        } else if (step == "mark") {
+            std::cout << quernet::sim::JsonLine().Text("mark", value).Str() << std::endl;
         } else if (step == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(value.c_str())));
         } else {

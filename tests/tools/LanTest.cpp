@@ -1,0 +1,278 @@
+// unitsim and netlab together: real datagrams between the computer and units of a simulated
+// LAN, inside network namespaces that netlab makes and takes down. Skipped where none can be
+// made.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "JsonLine.h"
+#include "NetnsGuard.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quernet::sim::JsonLine;
+using namespace std::string_literals;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::size_t Count(const std::string& text, const std::string& fragment) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(fragment); at != std::string::npos;
+         at = text.find(fragment, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+/// A program run with its output and errors going to files.
+class Child {
+  public:
+    Child(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(outFd, STDOUT_FILENO);
+            dup2(errFd, STDERR_FILENO);
+            std::vector<char*> args;
+            for (const std::string& arg : argv) {
+                args.push_back(const_cast<char*>(arg.c_str()));
+            }
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+    }
+
+    /// The exit status, or 128 + the signal that ended it.
+    int Wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    void Signal(int signal) { kill(pid_, signal); }
+
+  private:
+    pid_t pid_ = -1;
+};
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class LanTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("lan_test." + std::to_string(getpid()) + '.' + std::to_string(++runs_));
+        fs::create_directories(dir_);
+        const Outcome check = Run({NETLAB_PATH, "--check"});
+        if (check.status != 0) {
+            GTEST_SKIP() << "no network namespace can be made here: " << check.err;
+        }
+        mode_ = check.out.substr(0, check.out.find('\n'));
+        computer_ = mode_ == "root" ? "10.0.0.1" : "127.0.0.1";
+    }
+
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Outcome Run(const std::vector<std::string>& argv) {
+        Child child(argv, dir_ / "out", dir_ / "err");
+        const int status = child.Wait();
+        return {status, ReadFile(dir_ / "out"), ReadFile(dir_ / "err")};
+    }
+
+    /// A unit file of one line, for --host.
+    std::string UnitFile(const std::string& spec) {
+        const fs::path path = dir_ / ("units" + std::to_string(++files_));
+        std::ofstream(path) << spec << '\n';
+        return path.string();
+    }
+
+    std::string Prefix() const {
+        return "lt" + std::to_string(getpid()) + '_' + std::to_string(runs_);
+    }
+
+    /// netlab with this test's prefix and log, `lan` (hosts and options), then `command`.
+    std::vector<std::string> Netlab(std::vector<std::string> lan,
+                                    const std::vector<std::string>& command) const {
+        std::vector<std::string> argv = {NETLAB_PATH,
+                                         "--unitsim",
+                                         UNITSIM_PATH,
+                                         "--prefix",
+                                         Prefix(),
+                                         "--log",
+                                         (dir_ / "units.log").string()};
+        argv.insert(argv.end(), lan.begin(), lan.end());
+        argv.push_back("--");
+        argv.insert(argv.end(), command.begin(), command.end());
+        return argv;
+    }
+
+    std::vector<std::string> Probe(std::vector<std::string> steps) const {
+        steps.insert(steps.begin(), {LAN_PROBE_PATH, "--from", computer_});
+        return steps;
+    }
+
+    std::string Log() const { return ReadFile(dir_ / "units.log"); }
+
+    bool NamespacesLeft() const {
+        const Outcome list = const_cast<LanTest*>(this)->Run({"/usr/sbin/ip", "netns", "list"});
+        return list.out.find(Prefix() + '-') != std::string::npos;
+    }
+
+    static std::string Received(const std::string& from, const std::string& bytes) {
+        return JsonLine().Text("from", from).Text("bytes", bytes).Str() + '\n';
+    }
+
+    static std::string Mark(const std::string& text) {
+        return JsonLine().Text("mark", text).Str() + '\n';
+    }
+
+    /// Where a unit's reply comes from: its host, or loopback when every unit lives there.
+    std::string From(const std::string& host) const { return mode_ == "root" ? host : "127.0.0.1"; }
+
+    fs::path dir_;
+    std::string mode_;
+    std::string computer_;
+    static inline int runs_ = 0;
+    int files_ = 0;
+};
+
+TEST_F(LanTest, UnitInForeignSubnetAnswersTheProbe) {
+    const std::string units = UnitFile("id=00A0B0 ip=192.168.7.20 gw=192.168.7.1 name=Workshop");
+    const Outcome run = Run(Netlab({"--host", "192.168.7.20/24", "--units " + units},
+                                   Probe({"send", "0 1 ", "listen", "500"})));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              Received(From("192.168.7.20"),
+                       "00A0B0 0 192.168.7.20    255.255.255.0   192.168.7.1     Workshop\0 0\0"s));
+    EXPECT_NE(Log().find(R"("event":"probe","from":")" + computer_), std::string::npos) << Log();
+}
+
+TEST_F(LanTest, Command5TakesEffectAfterTheRestart) {
+    const std::string units = UnitFile("id=0A1B2C ip=192.168.1.10 gw=192.168.1.1 name=Lab");
+    const std::string command = "0A1B2C 5 0 192.168.01.20 255.255.00.00 192.168.01.01";
+    const Outcome run =
+        Run(Netlab({"--host", "10.0.0.10/24", "--units " + units, "--sim-args", "--restart-ms 500"},
+                   Probe({"send", command, "send", "0 1 ", "mark", "restarting", "listen", "200",
+                          "sleep", "600", "send", "0 1 ", "mark", "restarted", "listen", "400"})));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              Mark("restarting") + Mark("restarted") +
+                  Received(From("10.0.0.10"),
+                           "0A1B2C 0 192.168.1.20    255.255.0.0     192.168.1.1     Lab\0 0\0"s));
+    EXPECT_NE(Log().find(R"({"event":"applied","unit":"0A1B2C","command":5,"interface":0,)"
+                         R"("dhcp":0,"ip":"192.168.1.20","mask":"255.255.0.0","gw":"192.168.1.1",)"
+                         R"("restart_ms":500,)"),
+              std::string::npos)
+        << Log();
+}
+
+TEST_F(LanTest, Command6WithoutTheTrailerTokenIsRejected) {
+    const std::string units =
+        UnitFile("id=0A1B2C ip=192.168.1.10 gw=192.168.1.1 ip2=10.0.1.10 name=Lab");
+    const std::string command = "0A1B2C 6 10.00.01.20 255.255.255.00 QN2X";
+    const Outcome run = Run(Netlab({"--host", "10.0.0.10/24", "--units " + units},
+                                   Probe({"send", command, "send", "0 1 ", "listen", "400"})));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string unchanged =
+        "0A1B2C 0 10.0.1.10       255.255.255.0   0.0.0.0         Lab\0 1\0"s;
+    EXPECT_NE(run.out.find(Received(From("10.0.0.10"), unchanged)), std::string::npos) << run.out;
+    const std::string rejected = JsonLine()
+                                     .Text("event", "rejected")
+                                     .Text("unit", "0A1B2C")
+                                     .Text("reason", "wrong trailer token")
+                                     .Text("bytes", command)
+                                     .Str();
+    EXPECT_NE(Log().find(rejected.substr(0, rejected.size() - 1) + ','), std::string::npos)
+        << Log();
+}
+
+TEST_F(LanTest, TwoComputerInterfacesOnOneSegmentReachTheSameUnit) {
+    if (mode_ != "root") {
+        GTEST_SKIP() << "needs ip netns (root) for several computer interfaces";
+    }
+    const std::string units = UnitFile("id=0A1B2C ip=10.0.0.10 name=Lab");
+    const std::string probe = std::string(LAN_PROBE_PATH) + " --from";
+    const Outcome run =
+        Run(Netlab({"--computers", "2", "--host", "10.0.0.10/24", "--units " + units},
+                   {"/bin/sh", "-c",
+                    "echo $NETLAB_COMPUTER_ADDRS; for a in $NETLAB_COMPUTER_ADDRS; do " + probe +
+                        " $a send '0 1 ' listen 300; done"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string reply = Received(
+        "10.0.0.10", "0A1B2C 0 10.0.0.10       255.255.255.0   0.0.0.0         Lab\0 0\0"s);
+    EXPECT_EQ(run.out, "10.0.0.1 10.0.0.2\n" + reply + reply);
+}
+
+TEST_F(LanTest, TypicalLanInAUserNamespaceAnswersOnLoopback) {
+    if (Run({NETLAB_PATH, "--mode", "user", "--check"}).status != 0) {
+        GTEST_SKIP() << "no private user namespace can be made here";
+    }
+    computer_ = "127.0.0.1";
+    const Outcome run =
+        Run(Netlab({"--mode", "user", "--typical"}, Probe({"send", "0 1 ", "listen", "400"})));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Count(run.out, "\n"), 5U) << run.out;
+    for (const char* id : {"0A1B2C", "3C4D5E", "5E6F70", "00A0B0"}) {
+        EXPECT_NE(run.out.find(R"("bytes":")" + std::string(id)), std::string::npos) << id;
+    }
+}
+
+TEST_F(LanTest, ExitStatusIsTheCommandsAndTheLanGoes) {
+    const Outcome run = Run(Netlab({"--typical"}, {"/bin/sh", "-c", "exit 7"}));
+    EXPECT_EQ(run.status, 7) << run.err;
+    EXPECT_FALSE(NamespacesLeft());
+}
+
+TEST_F(LanTest, SigtermTakesTheLanDown) {
+    Child netlab(Netlab({"--typical"}, {"/bin/sleep", "60"}), dir_ / "netlab.out",
+                 dir_ / "netlab.err");
+    // Wait for the LAN to be up: every unitsim has logged that it listens.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Count(Log(), R"("event":"ready")") < 4 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    netlab.Signal(SIGTERM);
+    EXPECT_EQ(netlab.Wait(), 128 + 15);
+    EXPECT_FALSE(NamespacesLeft());
+}
+
+TEST(UnitsimTest, RefusesInTheMachinesOwnNamespace) {
+    if (quernet::InPrivateNetworkNamespace()) {
+        GTEST_SKIP() << "this test runs in a private namespace already";
+    }
+    const fs::path dir =
+        fs::temp_directory_path() / ("unitsim_refusal." + std::to_string(getpid()));
+    fs::create_directories(dir);
+    Child unitsim({UNITSIM_PATH, "--unit", "id=0A1B2C ip=10.0.0.10 name=Lab"}, dir / "log",
+                  dir / "err");
+    EXPECT_EQ(unitsim.Wait(), 3);
+    EXPECT_EQ(ReadFile(dir / "log"), "");  // not even "ready": no socket was opened
+    EXPECT_NE(ReadFile(dir / "err").find("refusing to run"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+}  // namespace
