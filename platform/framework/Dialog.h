@@ -108,6 +108,8 @@ class CDialog : public CWnd {
     void DefaultSysCommand(UINT nID);
     void DefaultCommand(int nID);
     void OnAttachControl(CWnd& control);
+    /// The window is going (DestroyWindow, or Qt deleting it with a parent window).
+    void OnWindowDestroyed();
 
     const DialogTemplate& m_template;
     CWnd* m_pParentWnd;

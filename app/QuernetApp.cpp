@@ -1,0 +1,21 @@
+#include "QuernetApp.h"
+
+#include "MessageBox.h"
+#include "ProgramResources.h"
+#include "QuernetDlg.h"
+#include "Resource.h"
+
+CQuernetApp::CQuernetApp(quernet::Sockets& sockets) : m_sockets(sockets) {}
+
+BOOL CQuernetApp::InitInstance() {
+    RegisterProgramResources();
+    if (!m_sockets.Startup()) {
+        AfxMessageBox(IDS_SOCKETS_INIT_FAILED, MB_OK);
+        return FALSE;
+    }
+    CQuernetDlg dlg(m_sockets);
+    m_pMainWnd = &dlg;
+    dlg.DoModal();
+    m_pMainWnd = nullptr;
+    return FALSE;
+}

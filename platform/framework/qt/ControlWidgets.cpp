@@ -1,0 +1,271 @@
+#include "ControlWidgets.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "Metrics.h"
+
+NotifyingLabel::NotifyingLabel(QWidget* parent, Notify notify)
+    : QLabel(parent), m_notify(std::move(notify)) {}
+
+void NotifyingLabel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_notify(STN_CLICKED);
+    }
+    QLabel::mousePressEvent(event);
+}
+
+ListBoxWidget::ListBoxWidget(QWidget* parent, Notify notify, bool notifyDoubleClicks)
+    : QListWidget(parent), m_notify(std::move(notify)), m_notifyDoubleClicks(notifyDoubleClicks) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSortingEnabled(false);
+}
+
+int ListBoxWidget::TextExtent(const QString& text) const {
+    return QFontMetrics(MeasuringFont(font())).horizontalAdvance(text);
+}
+
+void ListBoxWidget::focusInEvent(QFocusEvent* event) {
+    QListWidget::focusInEvent(event);
+    // A menu closing hands the focus back without the list having lost it to another control.
+    if (event->reason() != Qt::PopupFocusReason) {
+        m_notify(LBN_SETFOCUS);
+    }
+}
+
+void ListBoxWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    QListWidget::mouseDoubleClickEvent(event);
+    if (m_notifyDoubleClicks && event->button() == Qt::LeftButton) {
+        m_notify(LBN_DBLCLK);
+    }
+}
+
+ProgressBarWidget::ProgressBarWidget(QWidget* parent) : QProgressBar(parent) {
+    setTextVisible(false);
+    Show();
+}
+
+void ProgressBarWidget::SetRange(int lower, int upper) {
+    m_lower = lower;
+    m_upper = upper;
+    m_pos = std::clamp(m_pos, m_lower, std::max(m_lower, m_upper));
+    Show();
+}
+
+int ProgressBarWidget::SetStep(int step) {
+    return std::exchange(m_step, step);
+}
+
+int ProgressBarWidget::SetPos(int pos) {
+    const int previous = m_pos;
+    m_pos = std::clamp(pos, m_lower, std::max(m_lower, m_upper));
+    Show();
+    return previous;
+}
+
+int ProgressBarWidget::StepIt() {
+    const int previous = m_pos;
+    m_pos += m_step;
+    if (m_pos > m_upper) {
+        m_pos = m_lower;
+    } else if (m_pos < m_lower) {
+        m_pos = m_upper;
+    }
+    Show();
+    return previous;
+}
+
+void ProgressBarWidget::Show() {
+    // QProgressBar resets itself when its value leaves its range; the position here never does.
+    QProgressBar::setRange(m_lower, std::max(m_lower, m_upper));
+    setValue(m_pos);
+}
+
+namespace {
+
+constexpr int MAX_FIELD = 255;
+
+// "a.b.c.d" with four runs of one to three digits; each over 255 becomes 255.
+std::optional<std::array<int, 4>> DottedAddress(const QString& text) {
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
+    if (parts.size() != 4) {
+        return std::nullopt;
+    }
+    std::array<int, 4> fields{};
+    for (int i = 0; i < 4; ++i) {
+        if (!digits.match(parts[i]).hasMatch()) {
+            return std::nullopt;
+        }
+        fields[static_cast<std::size_t>(i)] = std::min(parts[i].toInt(), MAX_FIELD);
+    }
+    return fields;
+}
+
+}  // namespace
+
+IpAddressWidget::IpAddressWidget(QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->setSpacing(0);
+    auto* validator =
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) {
+            auto* dot = new QLabel(QStringLiteral("."), this);
+            dot->setTextFormat(Qt::PlainText);
+            layout->addWidget(dot);
+        }
+        auto* field = new QLineEdit(this);
+        field->setFrame(false);
+        field->setAlignment(Qt::AlignCenter);
+        field->setMaxLength(3);
+        field->setValidator(validator);
+        field->setTextMargins(0, 0, 0, 0);
+        field->setMinimumWidth(0);
+        field->setFocusPolicy(Qt::ClickFocus);
+        // The fields' own menus would paste past the dotted-address handling.
+        field->setContextMenuPolicy(Qt::NoContextMenu);
+        field->installEventFilter(this);
+        connect(field, &QLineEdit::textEdited, this, [this, i] { OnTextEdited(i); });
+        layout->addWidget(field, 1);
+        m_fields[static_cast<std::size_t>(i)] = field;
+    }
+    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(m_fields[0]);
+}
+
+int IpAddressWidget::Address(std::array<BYTE, 4>& fields) const {
+    int filled = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const QString text = m_fields[i]->text();
+        fields[i] = static_cast<BYTE>(std::min(text.toInt(), MAX_FIELD));
+        filled += text.isEmpty() ? 0 : 1;
+    }
+    return filled;
+}
+
+void IpAddressWidget::SetAddress(DWORD address) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        m_fields[i]->setText(QString::number((address >> (24 - 8 * i)) & 0xFF));
+    }
+}
+
+void IpAddressWidget::Clear() {
+    for (QLineEdit* field : m_fields) {
+        field->clear();
+    }
+}
+
+int IpAddressWidget::FieldOf(QObject* object) const {
+    const auto found = std::find(m_fields.begin(), m_fields.end(), object);
+    return found == m_fields.end() ? -1 : static_cast<int>(found - m_fields.begin());
+}
+
+void IpAddressWidget::EnterField(int field, bool selectAll) {
+    QLineEdit* edit = m_fields[static_cast<std::size_t>(field)];
+    edit->setFocus(Qt::OtherFocusReason);
+    if (selectAll) {
+        edit->selectAll();
+    } else {
+        edit->deselect();
+        edit->end(false);
+    }
+}
+
+void IpAddressWidget::Normalise(int field) {
+    QLineEdit* edit = m_fields[static_cast<std::size_t>(field)];
+    if (!edit->text().isEmpty()) {
+        edit->setText(QString::number(std::min(edit->text().toInt(), MAX_FIELD)));
+    }
+}
+
+void IpAddressWidget::OnTextEdited(int field) {
+    QLineEdit* edit = m_fields[static_cast<std::size_t>(field)];
+    if (edit->text().size() == 3 && edit->cursorPosition() == 3) {
+        Normalise(field);
+        if (field < 3) {
+            EnterField(field + 1, true);
+        }
+    }
+}
+
+bool IpAddressWidget::eventFilter(QObject* watched, QEvent* event) {
+    const int field = FieldOf(watched);
+    if (field < 0) {
+        return QFrame::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::KeyPress) {
+        return HandleKey(field, static_cast<QKeyEvent*>(event));
+    }
+    if (event->type() == QEvent::FocusOut) {
+        Normalise(field);
+    }
+    return false;
+}
+
+bool IpAddressWidget::HandleKey(int field, QKeyEvent* key) {
+    QLineEdit* edit = m_fields[static_cast<std::size_t>(field)];
+    if (key->matches(QKeySequence::Paste)) {
+        Paste(field);
+        return true;
+    }
+    if (key->text() == QStringLiteral(".")) {
+        // Moves on only from a field that holds a digit, so "192.168.1.10" can be typed through.
+        if (!edit->text().isEmpty() && field < 3) {
+            Normalise(field);
+            EnterField(field + 1, true);
+        }
+        return true;
+    }
+    const bool atStart = edit->cursorPosition() == 0 && !edit->hasSelectedText();
+    const bool atEnd = edit->cursorPosition() == edit->text().size() && !edit->hasSelectedText();
+    switch (key->key()) {
+        case Qt::Key_Backspace:
+            if (edit->text().isEmpty() && field > 0) {
+                EnterField(field - 1, false);
+                return true;
+            }
+            return false;
+        case Qt::Key_Left:
+            if (atStart && field > 0) {
+                EnterField(field - 1, false);
+                return true;
+            }
+            return false;
+        case Qt::Key_Right:
+            if (atEnd && field < 3) {
+                EnterField(field + 1, false);
+                m_fields[static_cast<std::size_t>(field + 1)]->home(false);
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+void IpAddressWidget::Paste(int field) {
+    const QString text = QApplication::clipboard()->text();
+    if (const auto address = DottedAddress(text)) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            m_fields[i]->setText(QString::number((*address)[i]));
+        }
+        EnterField(3, false);
+        return;
+    }
+    // The field's validator refuses anything but digits; a third digit moves on as if typed.
+    m_fields[static_cast<std::size_t>(field)]->insert(text.trimmed());
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The Qt widgets behind the controls of a dialog template.
+
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <array>
+#include <functional>
+
+#include "MessageMap.h"
+#include "WinTypes.h"
+
+class QLineEdit;
+
+/// Sends one of the control's notifications to its dialog.
+using Notify = std::function<void(Notification)>;
+
+/// A static text that reports a left click (SS_NOTIFY).
+class NotifyingLabel : public QLabel {
+  public:
+    NotifyingLabel(QWidget* parent, Notify notify);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    Notify m_notify;
+};
+
+/// A single-selection list box that reports getting the focus and, optionally, double clicks.
+class ListBoxWidget : public QListWidget {
+  public:
+    ListBoxWidget(QWidget* parent, Notify notify, bool notifyDoubleClicks);
+
+    /// Width of a text in the measuring font.
+    int TextExtent(const QString& text) const;
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+  private:
+    Notify m_notify;
+    bool m_notifyDoubleClicks;
+};
+
+/// A progress bar with the platform's range, step and wrap-around.
+class ProgressBarWidget : public QProgressBar {
+  public:
+    explicit ProgressBarWidget(QWidget* parent);
+
+    void SetRange(int lower, int upper);
+    int Lower() const { return m_lower; }
+    int Upper() const { return m_upper; }
+    int SetStep(int step);
+    int SetPos(int pos);
+    int Pos() const { return m_pos; }
+    int StepIt();
+
+  private:
+    void Show();
+
+    int m_lower = 0;
+    int m_upper = 100;
+    int m_step = 10;
+    int m_pos = 0;
+};
+
+/// Four fields of 0 to 255 with dots between them; one stop in the tab order.
+class IpAddressWidget : public QFrame {
+  public:
+    explicit IpAddressWidget(QWidget* parent);
+
+    /// Returns how many fields are not blank; blank ones read as 0.
+    int Address(std::array<BYTE, 4>& fields) const;
+    void SetAddress(DWORD address);
+    void Clear();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    int FieldOf(QObject* object) const;
+    /// Moves the focus into a field, its whole text selected or the cursor at its end.
+    void EnterField(int field, bool selectAll);
+    /// Over 255 becomes 255; leading zeros go.
+    void Normalise(int field);
+    void OnTextEdited(int field);
+    bool HandleKey(int field, QKeyEvent* key);
+    /// A dotted address fills all four fields; anything else goes into the field as typed.
+    void Paste(int field);
+
+    std::array<QLineEdit*, 4> m_fields{};
+};

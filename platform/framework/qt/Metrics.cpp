@@ -1,0 +1,37 @@
+#include "Metrics.h"
+
+#include <QFontMetrics>
+#include <cstdlib>
+
+QFont DialogFont() {
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    return font;
+}
+
+QFont MeasuringFont(const QFont& dialogFont) {
+    QFont font = dialogFont;
+    font.setPointSizeF(dialogFont.pointSizeF() * 17.0 / 16.0);
+    return font;
+}
+
+DialogBaseUnits BaseUnitsOf(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return {(letters / 26 + 1) / 2, metrics.height()};
+}
+
+int MulDiv(int a, int b, int c) {
+    const long long product = static_cast<long long>(a) * b;
+    const long long rounded = (std::llabs(product) + std::llabs(c) / 2) / std::llabs(c);
+    return static_cast<int>(((product < 0) != (c < 0)) ? -rounded : rounded);
+}
+
+void MapDialogUnits(RECT& rect, DialogBaseUnits units) {
+    rect.left = MulDiv(rect.left, units.x, 4);
+    rect.right = MulDiv(rect.right, units.x, 4);
+    rect.top = MulDiv(rect.top, units.y, 8);
+    rect.bottom = MulDiv(rect.bottom, units.y, 8);
+}
