@@ -1,12 +1,22 @@
 #include "Simulator.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "ReplyText.h"
 #include "UnitProtocol.h"
 
 namespace quernet::sim {
+namespace {
+
+/// Why `unit` does not carry out `command`; empty when it does.
+std::string Refusal(const ConfigCommand& command, const SimUnit& unit) {
+    if (command.fault.empty() && command.kind == ConfigCommand::kSecondInterface && !unit.second) {
+        return "no second interface";
+    }
+    return command.fault;
+}
+
+}  // namespace
 
 Simulator::Simulator(std::vector<SimUnit> units, Clock::duration restart, Log log)
     : restart_(restart), log_(std::move(log)) {
@@ -59,14 +69,11 @@ void Simulator::TakeCommand(std::string_view bytes, Clock::time_point now) {
             continue;
         }
         addressed = true;
-        const char* fault = !command.fault.empty() ? command.fault.c_str()
-                            : command.kind == ConfigCommand::kSecondInterface && !state.unit.second
-                                ? "no second interface"
-                                : nullptr;
+        const std::string refusal = Refusal(command, state.unit);
         if (state.restartEnds) {
             log_(Event("skipped", state).Text("reason", "restarting").Text("bytes", bytes));
-        } else if (fault != nullptr) {
-            log_(Event("rejected", state).Text("reason", fault).Text("bytes", bytes));
+        } else if (!refusal.empty()) {
+            log_(Event("rejected", state).Text("reason", refusal).Text("bytes", bytes));
         } else {
             Apply(state, command, now);
         }
