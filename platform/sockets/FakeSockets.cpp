@@ -1,6 +1,7 @@
 #include "FakeSockets.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace quernet {
 namespace {
@@ -34,10 +35,12 @@ void FakeSockets::Queue(std::size_t endpoint, std::string datagram, milliseconds
     queued_.insert(after, Datagram{endpoint, std::move(datagram), arrival});
 }
 
-std::size_t FakeSockets::CountCalls(std::string_view name) const {
-    return static_cast<std::size_t>(std::count_if(log.begin(), log.end(), [&](const auto& line) {
-        return line.starts_with(name) && (line.size() == name.size() || line[name.size()] == ' ');
-    }));
+std::vector<std::string> FakeSockets::Lines(std::string_view word) const {
+    std::vector<std::string> lines;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(lines), [&](const std::string& line) {
+        return line.starts_with(word) && (line.size() == word.size() || line[word.size()] == ' ');
+    });
+    return lines;
 }
 
 std::vector<SocketHandle> FakeSockets::OpenSockets() const {

@@ -56,8 +56,8 @@ class FakeSockets final : public Sockets {
     /// Every SendTo that was not scripted to fail, in order.
     std::vector<Sent> sent;
 
-    /// How many lines of the log begin with the word `name` ("socket", "wait", ...).
-    std::size_t CountCalls(std::string_view name) const;
+    /// The lines of the log that begin with the word `word` ("socket", "wait", ...), in order.
+    std::vector<std::string> Lines(std::string_view word) const;
     /// Every socket made, in order.
     const std::vector<SocketHandle>& Made() const { return made_; }
     /// Sockets made and not yet closed.

@@ -1,0 +1,217 @@
+#include "ConfigCommand.h"
+
+#include <cerrno>
+
+#include "NetTestSupport.h"
+#include "UnitProtocol.h"
+
+namespace quernet::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const std::string TOKEN(TRAILER_TOKEN);
+
+struct CommandText {
+    const char* name;
+    ConfigCommand command;
+    std::string text;  // every byte that goes out
+};
+
+void PrintTo(const CommandText& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class CommandTextTest : public ::testing::TestWithParam<CommandText> {};
+
+TEST_P(CommandTextTest, IsExactly) {
+    ConfigCommand command = GetParam().command;
+    EXPECT_EQ(BuildCommandText(command), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandTextTest,
+    ::testing::Values(
+        CommandText{"Dhcp", {"0A1B2C", 1, "", "", "", '1'}, "0A1B2C 5 1"},
+        CommandText{"Fixed",
+                    {"0A1B2C", 0, "192.168.1.10", "255.255.255.0", "192.168.1.1", '1'},
+                    "0A1B2C 5 0 192.168.01.10 255.255.255.00 192.168.01.01"},
+        CommandText{"SecondInterface",
+                    {"0A1B2C", 0, "192.168.2.10", "255.255.255.0", "0.0.0.0", '2'},
+                    "0A1B2C 6 192.168.02.10 255.255.255.00 " + TOKEN},
+        CommandText{"SecondInterfaceIgnoresDhcp",
+                    {"0A1B2C", 1, "10.0.0.9", "255.0.0.0", "10.0.0.1", '2'},
+                    "0A1B2C 6 10.00.00.09 255.00.00.00 " + TOKEN},
+        CommandText{"DhcpSendsNoAddresses",
+                    {"0A1B2C", 1, "10.0.0.9", "255.0.0.0", "10.0.0.1", '1'},
+                    "0A1B2C 5 1"},
+        CommandText{"OneDigitOctetsPadded",
+                    {"ABCDEF", 0, "1.2.3.4", "255.0.0.0", "1.2.3.1", '1'},
+                    "ABCDEF 5 0 01.02.03.04 255.00.00.00 01.02.03.01"},
+        CommandText{"ThreeDigitOctetsKept",
+                    {"ABCDEF", 0, "255.255.255.255", "255.255.255.255", "100.200.250.199", '1'},
+                    "ABCDEF 5 0 255.255.255.255 255.255.255.255 100.200.250.199"},
+        CommandText{"BlankGateway",
+                    {"ABCDEF", 0, "10.1.2.3", "255.255.0.0", "0.0.0.0", '1'},
+                    "ABCDEF 5 0 10.01.02.03 255.255.00.00 00.00.00.00"},
+        CommandText{"IdxDash",
+                    {"ABCDEF", 0, "10.1.2.3", "255.0.0.0", "0.0.0.0", '-'},
+                    "ABCDEF 5 0 10.01.02.03 255.00.00.00 00.00.00.00"},
+        CommandText{"IdxNul", {"ABCDEF", 1, "", "", "", '\0'}, "ABCDEF 5 1"},
+        CommandText{"IdxNulFixed",
+                    {"ABCDEF", 0, "10.1.2.3", "255.0.0.0", "0.0.0.0", '\0'},
+                    "ABCDEF 5 0 10.01.02.03 255.00.00.00 00.00.00.00"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PadAddressOctetsTest, MakesThreeZerosOfAnEmptyText) {
+    std::string text;
+    PadAddressOctets(text);
+    EXPECT_EQ(text, "000");
+}
+
+TEST(PadAddressOctetsTest, PadsOneDigitOctetsOnceOnly) {
+    const struct {
+        const char* dotted;
+        const char* padded;
+    } cases[] = {
+        {"1.2.3.4", "01.02.03.04"},          {"0.0.0.0", "00.00.00.00"},
+        {"192.168.1.10", "192.168.01.10"},   {"10.0.0.1", "10.00.00.01"},
+        {"255.255.255.0", "255.255.255.00"}, {"255.255.255.255", "255.255.255.255"},
+        {"12.34.56.78", "12.34.56.78"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dotted);
+        std::string text = c.dotted;
+        PadAddressOctets(text);
+        EXPECT_EQ(text, c.padded);
+        PadAddressOctets(text);
+        EXPECT_EQ(text, c.padded) << "padding again changes nothing";
+    }
+}
+
+class SendConfigCommandTest : public NetTest {
+  protected:
+    int Send(char idx = '1') {
+        return SendConfigCommand(sockets, observer, "0A1B2C", 0, "192.168.1.10", "255.255.255.0",
+                                 "192.168.1.1", idx);
+    }
+};
+
+const std::string FIXED_COMMAND = "0A1B2C 5 0 192.168.01.10 255.255.255.00 192.168.01.01";
+
+TEST_F(SendConfigCommandTest, SendsTheSameTextOnEveryInterfaceInListOrder) {
+    sockets.interfaces = {IF0, IF1};
+
+    EXPECT_EQ(Send(), SEND_DONE);
+
+    ASSERT_EQ(sockets.sent.size(), 2u);
+    EXPECT_EQ(sockets.sent[0].from, IF0);
+    EXPECT_EQ(sockets.sent[1].from, IF1);
+    for (const auto& sent : sockets.sent) {
+        EXPECT_EQ(sent.data, FIXED_COMMAND);
+        EXPECT_EQ(sent.to, LIMITED_BROADCAST);
+        EXPECT_EQ(sent.port, UNIT_PORT);
+    }
+    EXPECT_THAT(Boxes(), IsEmpty());
+    EXPECT_THAT(sockets.Lines("recvfrom"), IsEmpty());
+    EXPECT_THAT(sockets.Lines("wait"), IsEmpty());
+    EXPECT_THAT(LastLines(2), ElementsAre("close 3", "close 4"));
+    ExpectAllClosed();
+}
+
+struct SendFailure {
+    const char* name;
+    void (*script)(FakeSockets&);
+    int result;
+    std::vector<std::string> boxes;
+    std::size_t sends;  // sends made, short ones included
+    std::size_t made;   // sockets made
+};
+
+void PrintTo(const SendFailure& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class SendFailureTest : public SendConfigCommandTest,
+                        public ::testing::WithParamInterface<SendFailure> {};
+
+TEST_P(SendFailureTest, ShowsItsBoxClosesWhatItMadeAndGivesItsResult) {
+    const SendFailure& row = GetParam();
+    row.script(sockets);
+
+    EXPECT_EQ(Send(), row.result);
+
+    EXPECT_EQ(Boxes(), row.boxes);
+    EXPECT_EQ(sockets.sent.size(), row.sends);
+    EXPECT_EQ(sockets.Made().size(), row.made);
+    ExpectAllClosed();
+}
+
+const std::string BIND_99 = "box bind failed with error 99\n";
+const std::string TCPIP(BOX_TCPIP);
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SendFailureTest,
+    ::testing::Values(
+        SendFailure{"FirstSocket",
+                    [](FakeSockets& s) { s.Fail(FakeSockets::Call::Socket, 1, EMFILE); },
+                    SEND_FAILED,
+                    {TCPIP},
+                    0,
+                    0},
+        SendFailure{"InterfaceQuery",
+                    [](FakeSockets& s) { s.Fail(FakeSockets::Call::InterfaceList, 1, EFAULT); },
+                    SEND_FAILED,
+                    {},
+                    0,
+                    1},
+        SendFailure{"MoreThanTenInterfaces",
+                    [](FakeSockets& s) { s.interfaces.assign(MAX_INTERFACES + 1, IF0); },
+                    SEND_FAILED,
+                    {},
+                    0,
+                    1},
+        SendFailure{
+            "NoInterface", [](FakeSockets& s) { s.interfaces.clear(); }, SEND_DONE, {}, 0, 1},
+        SendFailure{"ThirdSocket",
+                    [](FakeSockets& s) { s.Fail(FakeSockets::Call::Socket, 3, ENFILE); },
+                    SEND_DONE,
+                    {TCPIP},
+                    2,
+                    2},
+        SendFailure{"SecondBind",
+                    [](FakeSockets& s) { s.Fail(FakeSockets::Call::Bind, 2, EADDRNOTAVAIL); },
+                    SEND_FAILED,
+                    {BIND_99},
+                    1,
+                    2},
+        SendFailure{"ShortSecondSend",
+                    [](FakeSockets& s) { s.ShortSend(2, 20); },
+                    SEND_FAILED,
+                    {TCPIP},
+                    2,
+                    2},
+        SendFailure{"FirstSendError",
+                    [](FakeSockets& s) { s.Fail(FakeSockets::Call::SendTo, 1, EACCES); },
+                    SEND_FAILED,
+                    {TCPIP},
+                    0,
+                    1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SendConfigCommandTest, BindFailureStopsAtOnceAndTheNextSendWorks) {
+    sockets.Fail(FakeSockets::Call::Bind, 2, EADDRNOTAVAIL);
+
+    ASSERT_EQ(Send(), SEND_FAILED);
+    EXPECT_THAT(LastLines(4),
+                ElementsAre("bind 4 192.168.1.5 failed 99", BIND_99, "close 3", "close 4"));
+
+    EXPECT_EQ(Send(), SEND_DONE);
+    EXPECT_EQ(sockets.sent.size(), 1u + 3u);
+    EXPECT_THAT(Boxes(), ElementsAre(BIND_99));
+    ExpectAllClosed();
+}
+
+}  // namespace
+}  // namespace quernet::test
