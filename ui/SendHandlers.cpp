@@ -1,12 +1,115 @@
-// TEMPORARY: minimal bodies so that the program links; validation, the configuration command
-// and the countdown replace them.
+// "Send": checking the new configuration, sending it, and the countdown that ends in a new search.
+
+#include <array>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "ConfigCommand.h"
 #include "QuernetDlg.h"
+#include "Resource.h"
 
-void CQuernetDlg::OnSend() {}  // TEMPORARY
+namespace {
 
-int CQuernetDlg::SendConfigCommand(std::string, int, std::string, std::string, std::string,
-                                   char) {  // TEMPORARY
-    return 1;
+constexpr UINT_PTR COUNTDOWN_TIMER_ID = 1;
+constexpr UINT COUNTDOWN_TICK_MS = 500;
+// A unit's first interface is back quickly; any other needs the long wait.
+constexpr int COUNTDOWN_TICKS_SHORT = 3;
+constexpr int COUNTDOWN_TICKS_LONG = 18;
+
+constexpr int ADDRESS_FIELDS = 4;
+
+/// One address control of the new configuration as "Send" checks it.
+struct AddressEntry {
+    const CIPAddressCtrl& control;
+    UINT badEntry;      // the string shown when it is wrong
+    bool blankAllowed;  // a blank entry passes and reads as 0.0.0.0
+    std::string& text;  // receives its dotted address text
+};
+
+/// Reads the entries in order into their texts; the first wrong one gives its string id, 0 none.
+UINT ReadAddressEntries(std::span<const AddressEntry> entries) {
+    for (const AddressEntry& entry : entries) {
+        std::array<BYTE, ADDRESS_FIELDS> field{};
+        const int filled = entry.control.GetAddress(field[0], field[1], field[2], field[3]);
+        if (filled != ADDRESS_FIELDS && !(entry.blankAllowed && filled == 0)) {
+            return entry.badEntry;
+        }
+        char dotted[sizeof "255.255.255.255"];
+        std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", unsigned{field[0]}, unsigned{field[1]},
+                      unsigned{field[2]}, unsigned{field[3]});
+        entry.text = dotted;
+    }
+    return 0;
 }
 
-void CQuernetDlg::OnTimer(UINT_PTR) {}  // TEMPORARY
+}  // namespace
+
+void CQuernetDlg::OnSend() {
+    UpdateData(TRUE);
+    BeginWaitCursor();
+    std::string ip;
+    std::string netmask;
+    std::string gateway;
+    UINT problem = 0;
+    if (m_bNewDhcp == 0) {
+        const std::array<AddressEntry, 3> entries{{
+            {m_ctrlNewIp, IDS_BAD_IP, false, ip},
+            {m_ctrlNewNetmask, IDS_BAD_NETMASK, false, netmask},
+            {m_ctrlNewGateway, IDS_BAD_GATEWAY, true, gateway},
+        }};
+        problem = ReadAddressEntries(entries);
+    }
+    if (problem == 0) {
+        const char idx = m_strUnitIdx.empty() ? '\0' : m_strUnitIdx.front();
+        if (SendConfigCommand(m_strUnitId, m_bNewDhcp, std::move(ip), std::move(netmask),
+                              std::move(gateway), idx) != quernet::SEND_DONE) {
+            problem = IDS_UDP_CONFIG_ERROR;
+        }
+    }
+    if (problem != 0) {
+        ShowWarning(LoadString(problem));
+    } else {
+        ClearSelectedUnit();
+        m_nCountdownTicks = m_strUnitIdx == "1" ? COUNTDOWN_TICKS_SHORT : COUNTDOWN_TICKS_LONG;
+        m_nCountdownState = 1;
+        // Replaces a countdown under way, which so starts over.
+        m_nTimerId = SetTimer(COUNTDOWN_TIMER_ID, COUNTDOWN_TICK_MS);
+    }
+    EndWaitCursor();
+}
+
+int CQuernetDlg::SendConfigCommand(std::string strId, int nDhcp, std::string strIp,
+                                   std::string strNetmask, std::string strGateway, char cIdx) {
+    return quernet::SendConfigCommand(m_sockets, *this, std::move(strId), nDhcp, std::move(strIp),
+                                      std::move(strNetmask), std::move(strGateway), cIdx);
+}
+
+void CQuernetDlg::OnTimer(UINT_PTR /*nIDEvent*/) {
+    // Each step sees the state as the one before left it, so one tick can arm, count and end.
+    if (m_nCountdownState == 1) {
+        GetDlgItem(IDC_SEND_PROGRESS)->ShowWindow(SW_SHOW);
+        m_ctrlSendProgress.SetRange(0, static_cast<short>(m_nCountdownTicks));
+        m_ctrlSendProgress.SetStep(1);
+        m_ctrlSendProgress.SetPos(0);
+        m_nCountdownState = 2;
+    }
+    if (m_nCountdownState == 2) {
+        m_ctrlSendProgress.StepIt();
+        if (--m_nCountdownTicks <= 0) {
+            m_nCountdownState = 3;
+        }
+    }
+    if (m_nCountdownState > 2) {
+        // Stopped before the search, so that no tick arrives while it runs; a search the user
+        // started (state 4) has already refreshed the list and is not repeated.
+        KillTimer(m_nTimerId);
+        GetDlgItem(IDC_SEND_PROGRESS)->ShowWindow(SW_HIDE);
+        if (m_nCountdownState == 3) {
+            OnFind();
+        }
+        m_nCountdownState = 0;
+    }
+    Default();
+}
