@@ -18,6 +18,7 @@
 #include "NetnsGuard.h"
 #include "NewAddress.h"
 #include "PosixSockets.h"
+#include "ProgramResources.h"
 #include "QuernetDlg.h"
 #include "Resource.h"
 #include "WinApp.h"
@@ -48,7 +49,13 @@ class DemoDriver {
 
     void Press(Qt::Key key) { QTest::keyClick(Focus(), key); }
 
-    void Type(const std::string& text) { QTest::keyClicks(Focus(), QString::fromStdString(text)); }
+    /// Types one key at a time into whatever has the focus then, as the focus moves on within
+    /// an IP address control.
+    void Type(const std::string& text) {
+        for (const char key : text) {
+            QTest::keyClick(Focus(), key);
+        }
+    }
 
     /// Presses Tab until the keyboard focus is in the control.
     bool TabTo(int id) {
@@ -83,12 +90,15 @@ class DemoDriver {
         return std::nullopt;
     }
 
-    /// Lets the countdown run until its last tick has run the new Find and filled the list.
+    bool CountingDown() const { return dialog_.IsTimerRunning(dialog_.m_nTimerId); }
+
+    /// Lets the countdown run until its last tick has stopped it and run the new Find, which
+    /// filled the list that Send emptied.
     bool WaitForRefresh() {
         const QDeadlineTimer deadline(kRefreshTimeoutMs);
         while (!deadline.hasExpired()) {
             QTest::qWait(50);
-            if (dialog_.m_nCountdownState == 4 && List().GetCount() > 0) {
+            if (!CountingDown() && List().GetCount() > 0) {
                 return true;
             }
         }
@@ -141,7 +151,7 @@ int RunDemo(CQuernetDlg& dialog, const QDir& out) {
         return Fail("Tab does not reach Send");
     }
     demo.Press(Qt::Key_Return);
-    if (dialog.m_nCountdownState == 4) {
+    if (!demo.CountingDown()) {
         return Fail("Send did not start the countdown");
     }
 
@@ -172,6 +182,7 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[2]));
     QApplication app(argc, argv);
     AfxApplyClassicLook();
+    RegisterProgramResources();
     // A box would wait for a click that never comes: it is printed and the step's check fails.
     SetMessageBoxFunction([](const MessageBoxRequest& box) {
         std::cerr << "quernet-demo: box \"" << box.caption << "\": " << box.text << '\n';
