@@ -43,6 +43,7 @@ double MakeDisplayRowsMs(const quernet::UnitList& rows, const CListBox& list) {
         characters += MakeDisplayRow(row, width).size();
     }
     const double ms = MillisecondsSince(start);
+    // Using the rows keeps the compiler from dropping the work.
     return characters > 0 ? ms : 0;
 }
 
