@@ -1,15 +1,86 @@
-// TEMPORARY: minimal bodies so that the program links; the discovery run, the list display and
-// the unit selection replace them.
+// Find, the unit list and the choice of a unit.
+
+#include <optional>
+#include <stdexcept>
+
+#include "Discovery.h"
+#include "DisplayRow.h"
 #include "QuernetDlg.h"
+#include "Resource.h"
 
-void CQuernetDlg::OnFind() {}  // TEMPORARY
+namespace {
 
-int CQuernetDlg::FindUnits() {  // TEMPORARY
-    return 2;
+/// m_nCountdownState while a discovery run is under way or has ended it.
+constexpr int COUNTDOWN_DISCOVERY = 4;
+
+}  // namespace
+
+void CQuernetDlg::OnFind() {
+    ClearSelectedUnit();
+    m_nCountdownState = COUNTDOWN_DISCOVERY;
+    if (FindUnits() == quernet::FIND_UNITS_FOUND) {
+        FillUnitList();
+    }
 }
 
-void CQuernetDlg::FillUnitList() {}  // TEMPORARY
+int CQuernetDlg::FindUnits() {
+    return quernet::FindUnits(m_sockets, *this, m_lstUnits);
+}
 
-void CQuernetDlg::OnDblclkUnitList() {}  // TEMPORARY
+void CQuernetDlg::FillUnitList() {
+    auto* list = GetDlgItem<CListBox>(IDC_UNIT_LIST);
+    const TextWidth width = [list](std::string_view text) { return list->GetTextExtent(text); };
+    list->ResetContent();
+    for (const std::string& row : m_lstUnits) {
+        if (IsShownUnitRow(row)) {
+            list->AddString(MakeDisplayRow(row, width));
+        }
+    }
+    // With the focus in the list the hidden list button becomes the default: Enter selects.
+    list->SetFocus();
+    list->SetCurSel(0);
+}
 
-void CQuernetDlg::OnListDefault() {}  // TEMPORARY
+void CQuernetDlg::OnDblclkUnitList() {
+    auto* list = GetDlgItem<CListBox>(IDC_UNIT_LIST);
+    const int line = list->GetCurSel();
+    if (line < 0) {
+        return;
+    }
+    const std::string row = list->GetText(line);
+    list->SetCurSel(-1);
+    const std::optional<SelectedUnitFields> unit = CutDisplayRow(row);
+    if (!unit) {
+        // Leaves the selected unit whole: "Send" must never address a half-read unit.
+        throw std::invalid_argument("unit list line without its four address fields");
+    }
+
+    m_strUnitId = unit->id;
+    m_strUnitDhcp = unit->dhcp;
+    m_strUnitIp = unit->ip;
+    m_strUnitNetmask = unit->netmask;
+    m_strUnitGateway = unit->gateway;
+    m_strUnitName = unit->name;
+    m_strUnitIdx = unit->idx;
+
+    m_strSelId = m_strUnitId;
+    m_strSelDhcp = m_strUnitDhcp;
+    m_strSelIp = m_strUnitIp;
+    m_strSelNetmask = m_strUnitNetmask;
+    m_strSelGateway = m_strUnitGateway;
+    m_strSelName = m_strUnitName;
+    m_strSelIdx = m_strUnitIdx;
+    UpdateData(FALSE);
+
+    // A second interface takes only an address and a netmask: its command has no DHCP flag.
+    if (m_strUnitIdx == "2") {
+        m_bNewDhcp = 0;
+        UpdateData(FALSE);
+    }
+    OnNewDhcp();
+    GetDlgItem(IDC_SEND)->EnableWindow(TRUE);
+}
+
+void CQuernetDlg::OnListDefault() {
+    OnDblclkUnitList();
+}
