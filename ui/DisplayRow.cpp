@@ -46,8 +46,10 @@ std::string MakeDisplayRow(std::string_view unitRow, const TextWidth& width) {
     std::size_t columnStart = DHCP_COLUMN;
     for (std::size_t step = 0; step < COLUMN_THRESHOLDS.size(); ++step) {
         if (step > 0) {
+            // The next column begins one past the blank that ends the column just moved; blanks
+            // still in front of that column (an address padded on its right) only offset it.
             // A row without a blank after its previous column keeps the alignment it has.
-            const std::size_t blank = row.find(' ', columnStart);
+            const std::size_t blank = row.find(' ', row.find_first_not_of(' ', columnStart));
             if (blank == std::string::npos) {
                 break;
             }
