@@ -11,8 +11,12 @@ QFont DialogFont() {
 }
 
 QFont MeasuringFont(const QFont& dialogFont) {
+    // The list display's thresholds fit letters about an eighth wider than the dialog font draws
+    // them, and blanks narrower: then every column lands just right of its header label. Font
+    // sizes snap to whole pixels, far too coarse for that; spacing is fine enough.
     QFont font = dialogFont;
-    font.setPointSizeF(dialogFont.pointSizeF() * 17.0 / 16.0);
+    font.setLetterSpacing(QFont::PercentageSpacing, 113);
+    font.setWordSpacing(-2);
     return font;
 }
 

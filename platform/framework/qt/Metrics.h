@@ -8,8 +8,8 @@
 /// Sans, 8 pt: the font of every dialog.
 QFont DialogFont();
 
-/// The font list boxes measure texts in (CListBox::GetTextExtent): the dialog font a sixteenth
-/// larger. Texts that a list display pushes past a pixel offset measured in it then start at or
+/// The font list boxes measure texts in (CListBox::GetTextExtent): the dialog font with its
+/// letters spaced an eighth wider and its blanks narrower. Texts that a list display pushes past a pixel offset measured in it then start at or
 /// just right of the header labels placed at that offset in dialog units.
 QFont MeasuringFont(const QFont& dialogFont);
 
