@@ -1,0 +1,259 @@
+// Find through the real dialog: the run, the list display and the choice of a unit.
+
+#include <QLabel>
+
+#include "FindDialogFixture.h"
+#include "ReplyText.h"
+
+namespace {
+
+using FindTest = FindDialogFixture;
+
+std::string IdOf(const std::string& line) {
+    return line.substr(0, 6) + ' ' + line.back();
+}
+
+std::vector<std::string> IdsOf(const std::vector<std::string>& lines) {
+    std::vector<std::string> ids;
+    for (const std::string& line : lines) {
+        ids.push_back(IdOf(line));
+    }
+    return ids;
+}
+
+/// A reply whose unit row is exactly `length` characters: main text, NUL, blank, "0".
+std::string ReplyOfRowLength(std::string id, std::size_t length) {
+    std::string main = id + " 0 10.0.0.5 ";
+    main.resize(length - 2, 'x');
+    return main + std::string("\0 0", 3);
+}
+
+TEST_F(FindTest, ListsTheUnitsInKeyOrderSecondInterfaceFirst) {
+    Answer("id=5E6F70 ip=10.0.0.12 name=Store room");
+    Answer("id=0A1B2C ip=10.0.0.10 ip2=10.0.1.10 name=Lab bench");
+    Answer("id=00A0B0 ip=192.168.7.20 name=Workshop");
+    ClickFind();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(IdsOf(Lines()),
+              (std::vector<std::string>{"00A0B0 1", "0A1B2C 2", "0A1B2C 1", "5E6F70 1"}));
+    EXPECT_EQ(List().GetCurSel(), 0);
+    EXPECT_TRUE(ListWidget()->hasFocus());
+    EXPECT_EQ(dialog.GetDefID(), IDC_LIST_DEFAULT);
+}
+
+TEST_F(FindTest, NoReplyShowsNoUnitsFoundAndLeavesTheListEmpty) {
+    ClickFind();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "No Units Found!");
+    EXPECT_EQ(boxes.boxes[0].caption, "Problem");
+    EXPECT_EQ(boxes.boxes[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    EXPECT_EQ(List().GetCount(), 0);
+    EXPECT_FALSE(Widget(IDC_SEND)->isEnabled());
+    EXPECT_EQ(dialog.m_nCountdownState, 4);
+}
+
+TEST_F(FindTest, FindClearsTheShownUnitButKeepsTheWorkingCopies) {
+    Answer("id=0A1B2C ip=10.0.0.10 name=Lab bench");
+    ClickFind();
+    PressEnter();
+    ASSERT_TRUE(Widget(IDC_SEND)->isEnabled());
+    ASSERT_EQ(dialog.m_strSelId, "0A1B2C");
+
+    ClickFind();  // nobody answers this time
+    EXPECT_FALSE(Widget(IDC_SEND)->isEnabled());
+    EXPECT_EQ(List().GetCount(), 0);
+    EXPECT_EQ(dialog.m_strSelId, "");
+    EXPECT_EQ(static_cast<QLabel*>(Widget(IDC_SEL_IP))->text(), "");
+    EXPECT_EQ(dialog.m_strUnitId, "0A1B2C");
+}
+
+TEST_F(FindTest, RowsOf41CharactersAreLeftOutAndRowsOf42Shown) {
+    Arrive(ReplyOfRowLength("0A0041", 41));
+    Arrive(ReplyOfRowLength("0A0042", 42));
+    ClickFind();
+    EXPECT_TRUE(boxes.boxes.empty());
+    ASSERT_EQ(dialog.m_lstUnits.size(), 2u);
+    EXPECT_EQ(IdsOf(Lines()), std::vector<std::string>{"0A0042 1"});
+}
+
+TEST_F(FindTest, OnlyTooShortRowsLeaveTheListEmptyWithoutSelectionOrBox) {
+    Arrive(ReplyOfRowLength("0A0041", 41));
+    ClickFind();
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(List().GetCount(), 0);
+    EXPECT_EQ(List().GetCurSel(), LB_ERR);
+}
+
+TEST_F(FindTest, FillingTwiceGivesTheSameLines) {
+    Answer("id=0A1B2C ip=10.0.0.10 ip2=10.0.1.10 name=Lab bench");
+    Answer("id=3C4D5E dhcp=1 ip=10.0.0.57 name=Office (DHCP)");
+    ClickFind();
+    const std::vector<std::string> rows = dialog.m_lstUnits;
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    dialog.FillUnitList();
+    EXPECT_EQ(Lines(), lines);
+    EXPECT_EQ(dialog.m_lstUnits, rows);
+}
+
+TEST_F(FindTest, EnterAfterFindSelectsLineZeroAndASecondEnterDoesNothing) {
+    Answer("id=0A1B2C ip=10.0.0.10 mask=255.255.0.0 gw=10.0.0.254 name=Lab bench");
+    Answer("id=5E6F70 ip=10.0.0.12 name=Store room");
+    ClickFind();
+    PressEnter();
+    EXPECT_EQ(dialog.m_strUnitId, "0A1B2C");
+    EXPECT_EQ(dialog.m_strSelNetmask, "255.255.0.0");
+    EXPECT_EQ(List().GetCurSel(), LB_ERR);
+    EXPECT_TRUE(Widget(IDC_SEND)->isEnabled());
+
+    dialog.m_strUnitId = "marker";  // a second selection would overwrite it
+    PressEnter();
+    EXPECT_EQ(dialog.m_strUnitId, "marker");
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(FindTest, MarkupAndOddBytesInANameAreShownAsPlainText) {
+    Answer("id=0A1B2C ip=10.0.0.10 fault=odd-name");
+    ClickFind();
+    DoubleClickLine(0);
+    const std::string name(quernet::sim::ODD_NAME);
+    EXPECT_EQ(dialog.m_strSelName, name);
+    const auto* label = static_cast<QLabel*>(Widget(IDC_SEL_NAME));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    EXPECT_TRUE(ListWidget()->item(0)->text().contains(QStringLiteral("<b>bold</b> <img src=x>")));
+}
+
+// Selection: the seven fields of a line, whatever blanks stand between them.
+struct SelectionCase {
+    const char* what;
+    const char* mainText;
+    char interface;                  // the index part's digit, or 0 for a reply without one
+    std::vector<std::string> shown;  // ID, DHCP, IP, netmask, gateway, name, Idx
+};
+
+class SelectionTest : public FindDialogFixture,
+                      public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(SelectionTest, DoubleClickShowsTheSevenFields) {
+    const SelectionCase& c = GetParam();
+    Arrive(c.interface ? std::string(c.mainText) + '\0' + ' ' + c.interface + '\0' : c.mainText);
+    ClickFind();
+    ASSERT_EQ(List().GetCount(), 1);
+    DoubleClickLine(0);
+    const std::vector<std::string> shown = {
+        dialog.m_strSelId,      dialog.m_strSelDhcp, dialog.m_strSelIp, dialog.m_strSelNetmask,
+        dialog.m_strSelGateway, dialog.m_strSelName, dialog.m_strSelIdx};
+    EXPECT_EQ(shown, c.shown);
+    const std::vector<std::string> working = {
+        dialog.m_strUnitId,      dialog.m_strUnitDhcp, dialog.m_strUnitIp, dialog.m_strUnitNetmask,
+        dialog.m_strUnitGateway, dialog.m_strUnitName, dialog.m_strUnitIdx};
+    EXPECT_EQ(working, shown);
+    EXPECT_EQ(static_cast<QLabel*>(Widget(IDC_SEL_GATEWAY))->text().toStdString(), c.shown[4]);
+    EXPECT_TRUE(Widget(IDC_SEND)->isEnabled());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+const SelectionCase SELECTION_CASES[] = {
+    {"AddressesPaddedOnTheRight",
+     "0A1B2C 0 10.0.0.10       255.255.255.0   10.0.0.254      Lab",
+     '0',
+     {"0A1B2C", "0", "10.0.0.10", "255.255.255.0", "10.0.0.254", "Lab", "1"}},
+    {"AddressesPaddedOnTheLeft",
+     "0A1B2C 1       10.0.0.10   255.255.255.0      10.0.0.254 Lab",
+     '1',
+     {"0A1B2C", "1", "10.0.0.10", "255.255.255.0", "10.0.0.254", "Lab", "2"}},
+    {"OneBlankBetweenFields",
+     "0A1B2C 0 192.168.100.200 255.255.255.255 192.168.100.254 Lab",
+     0,
+     {"0A1B2C", "0", "192.168.100.200", "255.255.255.255", "192.168.100.254", "Lab", "-"}},
+    {"InnerBlanksOfANameKept",
+     "0A1B2C 0 10.0.0.10       255.255.255.0   10.0.0.254        Lab  bench 2   ",
+     '0',
+     {"0A1B2C", "0", "10.0.0.10", "255.255.255.0", "10.0.0.254", "Lab  bench 2", "1"}},
+    {"EmptyName",
+     "0A1B2C 0 10.0.0.10       255.255.255.0   10.0.0.254      ",
+     '0',
+     {"0A1B2C", "0", "10.0.0.10", "255.255.255.0", "10.0.0.254", "", "1"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lines, SelectionTest, ::testing::ValuesIn(SELECTION_CASES),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(FindTest, SecondInterfaceForcesDhcpOffAndDisablesTheBoxAndTheGateway) {
+    Answer("id=0A1B2C ip=10.0.0.10 ip2=10.0.1.10 name=Lab bench");
+    ClickFind();
+    QTest::mouseClick(Widget(IDC_NEW_DHCP), Qt::LeftButton);
+    ASSERT_EQ(dialog.m_bNewDhcp, 1);
+    ASSERT_EQ(IdOf(Lines()[0]), "0A1B2C 2");
+    DoubleClickLine(0);
+    EXPECT_EQ(dialog.m_strUnitIdx, "2");
+    EXPECT_EQ(dialog.m_bNewDhcp, 0);
+    EXPECT_EQ(dialog.GetDlgItem<CButton>(IDC_NEW_DHCP)->GetCheck(), BST_UNCHECKED);
+    EXPECT_FALSE(Widget(IDC_NEW_DHCP)->isEnabled());
+    EXPECT_FALSE(Widget(IDC_NEW_GATEWAY)->isEnabled());
+    EXPECT_TRUE(Widget(IDC_NEW_IP)->isEnabled());
+    EXPECT_TRUE(Widget(IDC_NEW_NETMASK)->isEnabled());
+    EXPECT_TRUE(Widget(IDC_SEND)->isEnabled());
+}
+
+class KeepsDhcpTest : public FindDialogFixture,
+                      public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeepsDhcpTest, FirstInterfaceOrNoIndexKeepsDhcpAndEnablesTheBox) {
+    // The box was disabled by a second interface chosen before.
+    Answer("id=0A1B2C ip=10.0.0.10 ip2=10.0.1.10 name=Lab bench");
+    ClickFind();
+    DoubleClickLine(0);
+    ASSERT_FALSE(Widget(IDC_NEW_DHCP)->isEnabled());
+
+    Answer(std::string("id=3C4D5E ip=10.0.0.57 ") + GetParam() + " name=Office");
+    ClickFind();
+    dialog.m_bNewDhcp = 1;
+    dialog.UpdateData(FALSE);
+    DoubleClickLine(0);
+    EXPECT_EQ(dialog.m_strUnitIdx, std::string(GetParam()).empty() ? "1" : "-");
+    EXPECT_EQ(dialog.m_bNewDhcp, 1);
+    EXPECT_TRUE(Widget(IDC_NEW_DHCP)->isEnabled());
+    EXPECT_FALSE(Widget(IDC_NEW_IP)->isEnabled());
+    EXPECT_FALSE(Widget(IDC_NEW_GATEWAY)->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Idx, KeepsDhcpTest, ::testing::Values("", "fault=no-index"),
+                         [](const auto& info) {
+                             return std::string(info.param).empty() ? "One" : "Dash";
+                         });
+
+TEST_F(FindTest, MalformedLineChangesNothingButTheListSelection) {
+    Answer("id=0A1B2C ip=10.0.0.10 ip2=10.0.1.10 name=Lab bench");
+    Arrive(std::string("0B0001 0 10.0.0.9_________________________________\0 0", 54));
+    ClickFind();
+    ASSERT_EQ(IdOf(Lines()[2]), "0B0001 1");
+    DoubleClickLine(1);  // Idx "1": DHCP box enabled
+    QTest::mouseClick(Widget(IDC_NEW_DHCP), Qt::LeftButton);
+    const std::vector<std::string> before = {
+        dialog.m_strUnitId,      dialog.m_strUnitDhcp,    dialog.m_strUnitIp,
+        dialog.m_strUnitNetmask, dialog.m_strUnitGateway, dialog.m_strUnitName,
+        dialog.m_strUnitIdx,     dialog.m_strSelId,       dialog.m_strSelName,
+        dialog.m_strSelGateway,  dialog.m_strSelIdx};
+    ASSERT_EQ(dialog.m_bNewDhcp, 1);
+
+    DoubleClickLine(2);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].type & MB_ICONMASK, MB_ICONSTOP);
+    EXPECT_EQ(List().GetCurSel(), LB_ERR);
+    const std::vector<std::string> after = {
+        dialog.m_strUnitId,      dialog.m_strUnitDhcp,    dialog.m_strUnitIp,
+        dialog.m_strUnitNetmask, dialog.m_strUnitGateway, dialog.m_strUnitName,
+        dialog.m_strUnitIdx,     dialog.m_strSelId,       dialog.m_strSelName,
+        dialog.m_strSelGateway,  dialog.m_strSelIdx};
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(static_cast<QLabel*>(Widget(IDC_SEL_ID))->text(), "0A1B2C");
+    EXPECT_EQ(dialog.m_bNewDhcp, 1);
+    EXPECT_EQ(dialog.GetDlgItem<CButton>(IDC_NEW_DHCP)->GetCheck(), BST_CHECKED);
+    EXPECT_TRUE(Widget(IDC_NEW_DHCP)->isEnabled());
+    EXPECT_FALSE(Widget(IDC_NEW_IP)->isEnabled());
+    EXPECT_TRUE(Widget(IDC_SEND)->isEnabled());
+}
+
+}  // namespace
