@@ -35,6 +35,8 @@ void CButton::SetCheck(int nCheck) {
         box->setCheckState(nCheck == BST_CHECKED         ? Qt::Checked
                            : nCheck == BST_INDETERMINATE ? Qt::PartiallyChecked
                                                          : Qt::Unchecked);
+        // Qt makes a box three-state to show the third state; a click still toggles two.
+        box->setTristate(nCheck == BST_INDETERMINATE);
     }
 }
 

@@ -1,0 +1,165 @@
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
+
+#include "TestDialog.h"
+
+namespace {
+
+using ControlsTest = TestDialogFixture;
+
+struct ProgressCase {
+    const char* what;
+    short lower;
+    short upper;
+    int step;
+    int start;
+    int steps;
+    int expected;
+};
+
+class ProgressTest : public TestDialogFixture,
+                     public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(ProgressTest, StepsAndWrapsAround) {
+    const ProgressCase& c = GetParam();
+    dialog.progress.SetRange(c.lower, c.upper);
+    dialog.progress.SetStep(c.step);
+    dialog.progress.SetPos(c.start);
+    for (int i = 0; i < c.steps; ++i) {
+        dialog.progress.StepIt();
+    }
+    EXPECT_EQ(dialog.progress.GetPos(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressTest,
+                         ::testing::Values(ProgressCase{"one filling", 0, 3000, 100, 0, 30, 3000},
+                                           ProgressCase{"past the top starts over", 0, 3000, 100,
+                                                        3000, 1, 0},
+                                           ProgressCase{"second run", 0, 3000, 100, 3000, 30, 2900},
+                                           ProgressCase{"uneven step", 0, 10, 4, 8, 1, 0},
+                                           ProgressCase{"countdown", 0, 3, 1, 0, 3, 3},
+                                           ProgressCase{"lower bound kept", 5, 20, 10, 0, 2, 5}),
+                         [](const auto& info) {
+                             std::string name = info.param.what;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+TEST_F(ControlsTest, ProgressStartsAtTheDefaultsAndKeepsItsPositionInRange) {
+    int lower = -1;
+    int upper = -1;
+    dialog.progress.GetRange(lower, upper);
+    EXPECT_EQ(lower, 0);
+    EXPECT_EQ(upper, 100);
+    EXPECT_EQ(dialog.progress.StepIt(), 0);
+    EXPECT_EQ(dialog.progress.GetPos(), 10);
+    EXPECT_EQ(dialog.progress.SetPos(500), 10);
+    EXPECT_EQ(dialog.progress.GetPos(), 100);
+    dialog.progress.SetRange(0, 50);
+    EXPECT_EQ(dialog.progress.GetPos(), 50);
+    EXPECT_EQ(dialog.progress.SetStep(3), 10);
+}
+
+TEST_F(ControlsTest, ListLinesComeBackByteForByte) {
+    std::string everyByte;
+    for (int c = 0; c < 256; ++c) {
+        everyByte.push_back(static_cast<char>(c));
+    }
+    const std::string lines[] = {everyByte, "<b>x</b> <img src=y>", "", "caf\xE9"};
+    for (const std::string& line : lines) {
+        dialog.list.AddString(line);
+    }
+    ASSERT_EQ(dialog.list.GetCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(dialog.list.GetText(i), lines[i]) << i;
+    }
+    EXPECT_EQ(dialog.list.GetText(4), "");
+}
+
+TEST_F(ControlsTest, ListSelection) {
+    EXPECT_EQ(dialog.list.GetCurSel(), LB_ERR);
+    dialog.list.AddString("a");
+    dialog.list.AddString("b");
+    EXPECT_EQ(dialog.list.GetCurSel(), LB_ERR);
+    EXPECT_EQ(dialog.list.SetCurSel(1), 1);
+    EXPECT_EQ(dialog.list.GetCurSel(), 1);
+    EXPECT_EQ(dialog.list.SetCurSel(-1), LB_ERR);
+    EXPECT_EQ(dialog.list.GetCurSel(), LB_ERR);
+    EXPECT_EQ(dialog.list.SetCurSel(2), LB_ERR);
+    EXPECT_EQ(dialog.list.GetCurSel(), LB_ERR);
+    dialog.list.SetCurSel(0);
+    dialog.list.ResetContent();
+    EXPECT_EQ(dialog.list.GetCount(), 0);
+    EXPECT_EQ(dialog.list.GetCurSel(), LB_ERR);
+}
+
+TEST_F(ControlsTest, TextExtentGrowsWithTheTextAndIsWiderThanTheListFont) {
+    EXPECT_EQ(dialog.list.GetTextExtent(""), 0);
+    const std::string row = "0A1B2C 0 192.168.1.10";
+    const int measured = dialog.list.GetTextExtent(row);
+    EXPECT_GT(dialog.list.GetTextExtent(row + " "), measured);
+    const int drawn =
+        QFontMetrics(Widget(IDC_LIST)->font()).horizontalAdvance(QString::fromLatin1(row));
+    EXPECT_GT(measured, drawn);
+}
+
+TEST_F(ControlsTest, StaticTextsAreShownAsWrittenAndReadBackByteForByte) {
+    CWnd* label = dialog.GetDlgItem(IDC_NOTIFY);
+    const std::string text = "<b>A&B</b> \xFF";
+    label->SetWindowText(text);
+    EXPECT_EQ(label->GetWindowText(), text);
+    const auto* qlabel = qobject_cast<QLabel*>(label->GetSafeHwnd());
+    EXPECT_EQ(qlabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(qlabel->text(), QString::fromLatin1(text));
+}
+
+TEST_F(ControlsTest, CheckBoxStates) {
+    auto* box = dialog.GetDlgItem<CButton>(IDC_CHECK);
+    ASSERT_NE(box, nullptr);
+    for (const int state : {BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED}) {
+        box->SetCheck(state);
+        EXPECT_EQ(box->GetCheck(), state);
+    }
+    QTest::mouseClick(Widget(IDC_CHECK), Qt::LeftButton);
+    EXPECT_EQ(box->GetCheck(), BST_CHECKED);
+}
+
+TEST_F(ControlsTest, ShowEnableAndFocusAreImmediate) {
+    CWnd* beta = dialog.GetDlgItem(IDC_BETA);
+    EXPECT_TRUE(beta->ShowWindow(SW_HIDE));
+    EXPECT_FALSE(beta->IsWindowVisible());
+    EXPECT_FALSE(beta->ShowWindow(SW_SHOW));
+    EXPECT_TRUE(beta->IsWindowVisible());
+    EXPECT_FALSE(beta->EnableWindow(FALSE));
+    EXPECT_FALSE(beta->IsWindowEnabled());
+    EXPECT_TRUE(beta->EnableWindow(TRUE));
+    dialog.GetDlgItem(IDC_CHECK)->SetFocus();
+    EXPECT_EQ(Focused(), Widget(IDC_CHECK));
+    EXPECT_FALSE(dialog.GetDlgItem(IDC_HIDDEN)->IsWindowVisible());
+}
+
+TEST_F(ControlsTest, KindsOfControlObjects) {
+    EXPECT_NE(dialog.GetDlgItem<CListBox>(IDC_LIST), nullptr);
+    EXPECT_NE(dialog.GetDlgItem<CProgressCtrl>(IDC_PROGRESS), nullptr);
+    EXPECT_NE(dialog.GetDlgItem<CIPAddressCtrl>(IDC_IP), nullptr);
+    EXPECT_NE(dialog.GetDlgItem<CButton>(IDC_ALPHA), nullptr);
+    EXPECT_EQ(dialog.GetDlgItem<CListBox>(IDC_PROGRESS), nullptr);
+    EXPECT_EQ(dialog.GetDlgItem(999), nullptr);
+}
+
+TEST(Menu, ItemsInOrder) {
+    CMenu menu;
+    menu.AppendMenu(MF_STRING, 0xF020, "&Minimize");
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING, 0x0010, "&About");
+    ASSERT_EQ(menu.GetMenuItemCount(), 3);
+    EXPECT_EQ(menu.GetMenuItemID(0), 0xF020u);
+    EXPECT_TRUE(menu.IsSeparator(1));
+    EXPECT_EQ(menu.GetMenuItemID(1), 0u);
+    EXPECT_EQ(menu.GetMenuString(2), "&About");
+    EXPECT_EQ(menu.GetMenuString(3), "");
+    EXPECT_FALSE(menu.IsSeparator(3));
+}
+
+}  // namespace

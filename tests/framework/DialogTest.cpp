@@ -1,0 +1,308 @@
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "TestDialog.h"
+#include "WinApp.h"
+
+namespace {
+
+QMenu* OpenPopup() {
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+using DialogTest = TestDialogFixture;
+
+TEST_F(DialogTest, EnterWithTheFocusOffPushButtonsClicksTheDefaultEvenWhenHidden) {
+    dialog.SetDefID(IDC_HIDDEN);
+    for (const int id : {IDC_LIST, IDC_CHECK, IDC_IP}) {
+        dialog.GetDlgItem(id)->SetFocus();
+        dialog.calls.clear();
+        Key(Qt::Key_Return);
+        EXPECT_EQ(dialog.calls, std::vector<std::string>{"hidden"}) << id;
+    }
+}
+
+TEST_F(DialogTest, EnterOnAPushButtonClicksThatButton) {
+    dialog.SetDefID(IDC_HIDDEN);
+    dialog.GetDlgItem(IDC_BETA)->SetFocus();
+    Key(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(dialog.calls, std::vector<std::string>{"beta"});
+}
+
+TEST_F(DialogTest, EnterDoesNothingWhenTheDefaultControlIsDisabled) {
+    dialog.SetDefID(IDC_BETA);
+    dialog.GetDlgItem(IDC_BETA)->EnableWindow(FALSE);
+    dialog.GetDlgItem(IDC_CHECK)->SetFocus();
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(dialog.calls.empty());
+}
+
+TEST_F(DialogTest, TheFirstDefaultPushButtonStartsAsDefaultAndSetDefIdMovesIt) {
+    EXPECT_EQ(dialog.GetDefID(), IDC_ALPHA);
+    EXPECT_TRUE(qobject_cast<QPushButton*>(Widget(IDC_ALPHA))->isDefault());
+    dialog.SetDefID(IDC_BETA);
+    EXPECT_EQ(dialog.GetDefID(), IDC_BETA);
+    EXPECT_FALSE(qobject_cast<QPushButton*>(Widget(IDC_ALPHA))->isDefault());
+    EXPECT_TRUE(qobject_cast<QPushButton*>(Widget(IDC_BETA))->isDefault());
+}
+
+TEST_F(DialogTest, EscapeRunsTheCancelCommand) {
+    dialog.GetDlgItem(IDC_LIST)->SetFocus();
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(dialog.GetEndResult(), IDCANCEL);
+    EXPECT_FALSE(Window()->isVisible());
+}
+
+TEST_F(DialogTest, TheCloseBoxIsTheCloseSystemCommand) {
+    dialog.passSysCommandsOn = false;
+    Window()->close();
+    EXPECT_EQ(dialog.calls, std::vector<std::string>{"sys " + std::to_string(SC_CLOSE)});
+    EXPECT_FALSE(dialog.GetEndResult());
+    EXPECT_TRUE(Window()->isVisible());
+
+    dialog.passSysCommandsOn = true;
+    Window()->close();
+    EXPECT_EQ(dialog.GetEndResult(), IDCANCEL);
+}
+
+TEST_F(DialogTest, AltF4IsTheCloseSystemCommand) {
+    Key(Qt::Key_F4, Qt::AltModifier);
+    EXPECT_EQ(dialog.calls, std::vector<std::string>{"sys " + std::to_string(SC_CLOSE)});
+    EXPECT_EQ(dialog.GetEndResult(), IDCANCEL);
+}
+
+TEST_F(DialogTest, MinimizeByDefaultProcessing) {
+    dialog.GetSystemMenu()->AppendMenu(MF_STRING, SC_MINIMIZE, "&Minimize");
+    RightClickOnAFreeSpot();
+    QMenu* menu = OpenPopup();
+    ASSERT_NE(menu, nullptr);
+    menu->actions().back()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.calls, std::vector<std::string>{"sys " + std::to_string(SC_MINIMIZE)});
+    EXPECT_TRUE(Window()->isMinimized());
+}
+
+TEST_F(DialogTest, SystemMenuStartsWithCloseAndShowsAppendedItemsOnAFreeSpot) {
+    CMenu* menu = dialog.GetSystemMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetMenuItemCount(), 1);
+    EXPECT_EQ(menu->GetMenuString(0), "&Close\tAlt+F4");
+    EXPECT_EQ(menu->GetMenuItemID(0), SC_CLOSE);
+    menu->AppendMenu(MF_SEPARATOR);
+    menu->AppendMenu(MF_STRING, 0x0010, "&About ...");
+
+    RightClickOnAFreeSpot();
+    QMenu* popup = OpenPopup();
+    ASSERT_NE(popup, nullptr);
+    const QList<QAction*> actions = popup->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("&Close\tAlt+F4"));
+    EXPECT_TRUE(actions[1]->isSeparator());
+    actions[2]->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.calls, std::vector<std::string>{"sys 16"});
+}
+
+TEST_F(DialogTest, RightClickOnAControlOpensNoMenu) {
+    for (const int id : {IDC_BETA, IDC_LIST, IDC_IP, IDC_NOTIFY}) {
+        SendContextMenuRequest(Window(), Widget(id)->geometry().center());
+        EXPECT_EQ(OpenPopup(), nullptr) << id;
+    }
+}
+
+TEST_F(DialogTest, AltSpaceOpensTheSystemMenu) {
+    dialog.GetDlgItem(IDC_BETA)->SetFocus();
+    Key(Qt::Key_Space, Qt::AltModifier);
+    QMenu* popup = OpenPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(dialog.calls.empty());  // the button was not pressed
+    popup->close();
+}
+
+TEST_F(DialogTest, F1AnywhereSendsHelpWithTheFocusedControl) {
+    for (const int id : {IDC_ALPHA, IDC_LIST, IDC_IP}) {
+        dialog.GetDlgItem(id)->SetFocus();
+        dialog.calls.clear();
+        Key(Qt::Key_F1);
+        EXPECT_EQ(dialog.calls, std::vector<std::string>{"help " + std::to_string(id)});
+    }
+}
+
+TEST_F(DialogTest, ClicksReachTheMapAsNotifications) {
+    QTest::mouseClick(Widget(IDC_NOTIFY), Qt::LeftButton);
+    QTest::mouseClick(Widget(IDC_PLAIN), Qt::LeftButton);  // no SS_NOTIFY: sends nothing
+    QTest::mouseClick(Widget(IDC_CHECK), Qt::LeftButton);
+    QTest::mouseClick(Widget(IDC_BETA), Qt::LeftButton);
+    dialog.list.AddString("line");
+    QWidget* viewport =
+        Widget(IDC_LIST)->findChild<QWidget*>(QStringLiteral("qt_scrollarea_viewport"));
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(10, 5));
+    EXPECT_EQ(dialog.calls,
+              (std::vector<std::string>{"notify", "check", "beta", "setfocus", "dblclk"}));
+}
+
+TEST_F(DialogTest, TheListReportsEachTimeItGetsTheFocus) {
+    dialog.GetDlgItem(IDC_LIST)->SetFocus();
+    dialog.GetDlgItem(IDC_BETA)->SetFocus();
+    dialog.GetDlgItem(IDC_LIST)->SetFocus();
+    EXPECT_EQ(dialog.calls, (std::vector<std::string>{"setfocus", "setfocus"}));
+}
+
+TEST_F(DialogTest, TabFollowsTheTemplateSkippingHiddenDisabledAndNonStops) {
+    const std::vector<int> forward = {IDC_CHECK, IDC_LIST, IDC_IP, IDC_BETA, IDC_ALPHA};
+    dialog.GetDlgItem(IDC_ALPHA)->SetFocus();
+    for (const int id : forward) {
+        Key(Qt::Key_Tab);
+        EXPECT_TRUE(Widget(id)->isAncestorOf(Focused()) || Widget(id) == Focused()) << id;
+    }
+    const std::vector<int> backward = {IDC_BETA, IDC_IP, IDC_LIST};
+    for (const int id : backward) {
+        Key(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(Widget(id)->isAncestorOf(Focused()) || Widget(id) == Focused()) << id;
+    }
+}
+
+TEST_F(DialogTest, ThePlatformFocusesTheFirstTabStopAfterInitialisation) {
+    EXPECT_EQ(Focused(), Widget(IDC_ALPHA));
+}
+
+TEST_F(DialogTest, TimersTickThroughTheMapUntilKilled) {
+    EXPECT_EQ(dialog.SetTimer(7, 500), 7u);
+    EXPECT_TRUE(dialog.IsTimerRunning(7));
+    EXPECT_EQ(dialog.SetTimer(7, 500), 7u);  // replaces the running one
+    EXPECT_TRUE(dialog.DeliverTimerTick(7));
+    EXPECT_TRUE(dialog.KillTimer(7));
+    EXPECT_FALSE(dialog.IsTimerRunning(7));
+    EXPECT_FALSE(dialog.DeliverTimerTick(7));
+    EXPECT_FALSE(dialog.KillTimer(7));
+    EXPECT_EQ(dialog.calls, std::vector<std::string>{"timer 7"});
+}
+
+TEST_F(DialogTest, ARunningTimerTicksFromTheEventLoop) {
+    dialog.SetTimer(3, 0);
+    QApplication::processEvents();
+    dialog.KillTimer(3);
+    ASSERT_FALSE(dialog.calls.empty());
+    EXPECT_EQ(dialog.calls.front(), "timer 3");
+}
+
+TEST_F(DialogTest, ModifyStyleSetsTheCaptionBoxes) {
+    EXPECT_TRUE(dialog.ModifyStyle(WS_MAXIMIZEBOX, WS_MINIMIZEBOX));
+    EXPECT_EQ(dialog.GetStyle(), WS_MINIMIZEBOX);
+    EXPECT_TRUE(Window()->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(Window()->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(Window()->isVisible());
+    EXPECT_FALSE(dialog.ModifyStyle(WS_MAXIMIZEBOX, WS_MINIMIZEBOX));
+}
+
+TEST_F(DialogTest, AFailingHandlerIsReportedAndTheDialogGoesOn) {
+    QTest::mouseClick(Widget(IDC_THROW), Qt::LeftButton);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Encountered an improper argument.");
+    EXPECT_EQ(boxes.boxes[0].type & MB_ICONMASK, MB_ICONSTOP);
+    QTest::mouseClick(Widget(IDC_BETA), Qt::LeftButton);
+    EXPECT_EQ(dialog.calls, std::vector<std::string>{"beta"});
+}
+
+TEST_F(DialogTest, MessageBoxesAreOwnedByTheDialog) {
+    dialog.GetDlgItem(IDC_LIST)->MessageBox("text", "caption", MB_ICONEXCLAMATION);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].owner, Window());
+    EXPECT_EQ(boxes.boxes[0].caption, "caption");
+    EXPECT_EQ(boxes.boxes[0].type, MB_ICONEXCLAMATION);
+}
+
+TEST_F(DialogTest, TheClientAreaIsTheTemplateSizeInDialogUnits) {
+    RECT expected{0, 0, TEST_TEMPLATE.cx, TEST_TEMPLATE.cy};
+    dialog.MapDialogRect(&expected);
+    RECT client;
+    dialog.GetClientRect(&client);
+    EXPECT_EQ(client.right, expected.right);
+    EXPECT_EQ(client.bottom, expected.bottom);
+    EXPECT_GT(expected.right, TEST_TEMPLATE.cx);  // more than a pixel per unit at 8 pt
+}
+
+TEST_F(DialogTest, WindowIconComesFromTheIcons) {
+    static const char* const image32[] = {"1 1 1 1", "x c #FF0000", "x"};
+    static const char* const image16[] = {"1 1 1 1", "x c #00FF00", "x"};
+    RegisterIcon({4242, image32, image16});
+    dialog.SetIcon(LoadIcon(4242), TRUE);
+    dialog.SetIcon(LoadIcon(4242), FALSE);
+    EXPECT_EQ(dialog.GetIcon(TRUE), LoadIcon(4242));
+    EXPECT_FALSE(Window()->windowIcon().isNull());
+}
+
+TEST_F(DialogTest, DestroyingTheWindowDetachesTheControlObjects) {
+    ASSERT_NE(dialog.list.GetSafeHwnd(), nullptr);
+    dialog.DestroyWindow();
+    EXPECT_EQ(dialog.list.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(dialog.GetDlgItem(IDC_LIST), nullptr);
+    EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(dialog.GetSystemMenu(), nullptr);
+}
+
+TEST(DialogModal, DoModalRunsUntilEndDialogThenDestroysTheWindow) {
+    TestDialog dialog;
+    QWidget* seen = nullptr;
+    QTimer::singleShot(0, [&] {
+        seen = QApplication::activeModalWidget();
+        dialog.EndDialog(42);
+    });
+    EXPECT_EQ(dialog.DoModal(), 42);
+    EXPECT_NE(seen, nullptr);
+    EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(dialog.list.GetSafeHwnd(), nullptr);
+}
+
+TEST(WaitCursor, NestsAndIgnoresAnUnmatchedEnd) {
+    CWnd window;
+    window.BeginWaitCursor();
+    window.BeginWaitCursor();
+    window.EndWaitCursor();
+    EXPECT_EQ(WaitCursorDepth(), 1);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    window.EndWaitCursor();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    window.EndWaitCursor();
+    EXPECT_EQ(WaitCursorDepth(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(MessageBoxes, AfxMessageBoxLoadsTheTextAndUsesTheAppTitleAndExclamation) {
+    const StringResource table[] = {{9001, "Something failed."}};
+    RegisterStringTable(table);
+    MessageBoxRecorder boxes;
+    AfxMessageBox(9001);
+    AfxMessageBox(9001, MB_ICONINFORMATION);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].text, "Something failed.");
+    EXPECT_EQ(boxes.boxes[0].caption, "framework_tests");
+    EXPECT_EQ(boxes.boxes[0].type, MB_ICONEXCLAMATION);
+    EXPECT_EQ(boxes.boxes[0].owner, nullptr);
+    EXPECT_EQ(boxes.boxes[1].type, MB_ICONINFORMATION);
+    EXPECT_EQ(AfxGetAppTitle(), "framework_tests");
+}
+
+TEST(MessageBoxes, TheFrameworksOwnBoxShowsPlainText) {
+    QString shown;
+    Qt::TextFormat format = Qt::RichText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        format = box->textFormat();
+        icon = box->icon();
+        box->accept();
+    });
+    EXPECT_EQ(ShowMessageBox({nullptr, "<b>bold</b>", "Caption", MB_ICONINFORMATION}), IDOK);
+    EXPECT_EQ(shown, QStringLiteral("<b>bold</b>"));
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(icon, QMessageBox::Information);
+}
+
+}  // namespace

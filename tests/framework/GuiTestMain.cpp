@@ -1,0 +1,18 @@
+// main() of the GUI test programs: one QApplication with the program's look for all tests.
+// Without a display the tests run on the offscreen platform, also when ctest lists them.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "WinApp.h"
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    AfxApplyClassicLook();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
