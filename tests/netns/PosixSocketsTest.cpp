@@ -1,0 +1,284 @@
+#include "PosixSockets.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "TestNetns.h"
+#include "UnitProtocol.h"
+
+namespace quernet::test {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+using ::testing::ElementsAre;
+using Clock = std::chrono::steady_clock;
+
+constexpr Ipv4Address LOOPBACK = 0x7F000001;
+constexpr Ipv4Address VETH_HERE = 0x0A4D0001;  // 10.77.0.1, the far end is 10.77.0.2
+
+/// The port the system gave a bound socket.
+std::uint16_t PortOf(SocketHandle s) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+class PosixSocketsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QUERNET_SKIP_UNLESS_PRIVATE_NETNS();
+        peer = testns::PeerNetns::Create("qa", "10.77.0.1/24", "qb", "10.77.0.2/24");
+        ASSERT_NE(peer, nullptr) << "could not build the veth pair";
+    }
+
+    void TearDown() override {
+        for (const SocketHandle s : made) {
+            sockets.Close(s);
+        }
+    }
+
+    /// A socket set up as an endpoint is, bound to `address`.
+    SocketHandle Endpoint(Ipv4Address address) {
+        const SocketHandle s = Keep(sockets.Socket());
+        sockets.SetNonBlocking(s);
+        sockets.AllowBroadcast(s);
+        EXPECT_TRUE(sockets.Bind(s, address));
+        return s;
+    }
+
+    SocketHandle Keep(SocketHandle s) {
+        EXPECT_NE(s, INVALID_SOCKET);
+        made.push_back(s);
+        return s;
+    }
+
+    PosixSockets sockets;
+    std::vector<SocketHandle> made;
+    std::unique_ptr<testns::PeerNetns> peer;  // destroyed after TearDown closed the sockets
+};
+
+TEST_F(PosixSocketsTest, InterfaceListHasLoopbackAndUpInterfacesOnceEachInKernelOrder) {
+    // qc is down; qd is up but carries qa's address again.
+    ASSERT_TRUE(testns::Ip({"link", "add", "qc", "type", "veth", "peer", "name", "qd"}));
+    ASSERT_TRUE(testns::Ip({"addr", "add", "10.78.0.1/24", "dev", "qc"}));
+    ASSERT_TRUE(testns::Ip({"addr", "add", "10.77.0.1/32", "dev", "qd"}));
+    ASSERT_TRUE(testns::Ip({"link", "set", "qd", "up"}));
+
+    const auto list = sockets.InterfaceList(Keep(sockets.Socket()));
+
+    testns::Ip({"link", "del", "qc"});
+    ASSERT_TRUE(list.has_value());
+    EXPECT_THAT(*list, ElementsAre(LOOPBACK, VETH_HERE));
+}
+
+class InterfaceLimitTest : public PosixSocketsTest,
+                           public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(InterfaceLimitTest, MoreThanTenAddressesFailTheQuery) {
+    const std::size_t total = GetParam();
+    for (std::size_t extra = 2; extra < total; ++extra) {
+        ASSERT_TRUE(testns::Ip(
+            {"addr", "add", "10.77.0." + std::to_string(100 + extra) + "/24", "dev", "qa"}));
+    }
+
+    const auto list = sockets.InterfaceList(Keep(sockets.Socket()));
+
+    if (total <= MAX_INTERFACES) {
+        ASSERT_TRUE(list.has_value());
+        EXPECT_EQ(list->size(), total);
+    } else {
+        EXPECT_FALSE(list.has_value());
+        EXPECT_EQ(sockets.LastError(), ENOBUFS);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Totals, InterfaceLimitTest,
+                         ::testing::Values(MAX_INTERFACES, MAX_INTERFACES + 1));
+
+TEST_F(PosixSocketsTest, LimitedBroadcastLeavesByTheBoundInterfaceAndTheReplyComesBack) {
+    const SocketHandle endpoint = Endpoint(VETH_HERE);
+    const int unit = peer->Run([] {
+        const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(UNIT_PORT);
+        return bind(s, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0 ? s : -1;
+    });
+    ASSERT_GE(unit, 0);
+
+    ASSERT_EQ(sockets.SendTo(endpoint, PROBE, LIMITED_BROADCAST, UNIT_PORT),
+              static_cast<long>(PROBE.size()));
+
+    pollfd ready{unit, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 2000), 1) << "the probe did not reach the far end";
+    std::array<char, 16> probe{};
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    const auto length = recvfrom(unit, probe.data(), probe.size(), 0,
+                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
+    EXPECT_EQ(std::string_view(probe.data(), static_cast<std::size_t>(length)), PROBE);
+    EXPECT_EQ(ntohl(from.sin_addr.s_addr), VETH_HERE);
+    EXPECT_EQ(ntohs(from.sin_port), PortOf(endpoint));
+
+    const std::string_view reply = "unit reply";
+    sendto(unit, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+    close(unit);
+    const std::array<SocketHandle, 1> watched{endpoint};
+    EXPECT_GT(sockets.WaitReadable(watched, 2000ms), 0ms);
+    std::array<char, MAX_REPLY_LEN> buffer{};
+    const long got = sockets.RecvFrom(endpoint, buffer);
+    ASSERT_EQ(got, static_cast<long>(reply.size()));
+    EXPECT_EQ(std::string_view(buffer.data(), reply.size()), reply);
+}
+
+class DatagramLengthTest : public PosixSocketsTest,
+                           public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(DatagramLengthTest, ReceiveReportsTheRealLengthAndKeepsWhatFits) {
+    const std::size_t length = GetParam();
+    const SocketHandle receiver = Endpoint(LOOPBACK);
+    const SocketHandle sender = Endpoint(LOOPBACK);
+    std::string datagram(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) {
+        datagram[i] = static_cast<char>('A' + i % 26);
+    }
+    ASSERT_EQ(sockets.SendTo(sender, datagram, LOOPBACK, PortOf(receiver)),
+              static_cast<long>(length));
+    const std::array<SocketHandle, 1> watched{receiver};
+    ASSERT_GT(sockets.WaitReadable(watched, 2000ms), 0ms);
+
+    std::array<char, MAX_REPLY_LEN + 1> buffer{};
+    const long got = sockets.RecvFrom(receiver, std::span(buffer).first(MAX_REPLY_LEN));
+
+    EXPECT_EQ(got, static_cast<long>(length));
+    const std::size_t kept = std::min(length, MAX_REPLY_LEN);
+    EXPECT_EQ(std::string_view(buffer.data(), kept), datagram.substr(0, kept));
+    EXPECT_EQ(buffer[MAX_REPLY_LEN], '\0') << "nothing written past the buffer";
+    EXPECT_EQ(sockets.RecvFrom(receiver, buffer), SOCKET_ERROR);
+    EXPECT_EQ(sockets.LastError(), SOCKET_WOULD_BLOCK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, DatagramLengthTest,
+                         ::testing::Values(0, 1, MAX_REPLY_LEN, MAX_REPLY_LEN + 1, 300, 4000));
+
+TEST_F(PosixSocketsTest, WaitReadableWakesWhenADatagramArrives) {
+    const SocketHandle receiver = Endpoint(LOOPBACK);
+    const SocketHandle sender = Endpoint(LOOPBACK);
+    const std::uint16_t port = PortOf(receiver);
+    std::thread later([&] {
+        std::this_thread::sleep_for(100ms);
+        sockets.SendTo(sender, "late", LOOPBACK, port);
+    });
+
+    const std::array<SocketHandle, 1> watched{receiver};
+    const milliseconds left = sockets.WaitReadable(watched, 5000ms);
+    later.join();
+
+    EXPECT_GT(left, 2000ms) << "it waited past the arrival";
+    EXPECT_LE(left, 4900ms) << "it returned before the arrival";
+    std::array<char, 8> buffer{};
+    EXPECT_EQ(sockets.RecvFrom(receiver, buffer), 4);
+}
+
+void Ignore(int) {}
+
+/// Interrupts the calling thread with signals that do not restart system calls, three times,
+/// 30 ms apart, then sends `late` from `sender` to `port` on loopback unless it is empty.
+class Interrupter {
+  public:
+    Interrupter(PosixSockets& sockets, SocketHandle sender, std::uint16_t port, std::string late) {
+        struct sigaction action {};
+        action.sa_handler = Ignore;
+        sigaction(SIGUSR1, &action, &previous_);
+        thread_ = std::thread([&sockets, sender, port, late, target = pthread_self()] {
+            for (int i = 0; i < 3; ++i) {
+                std::this_thread::sleep_for(30ms);
+                pthread_kill(target, SIGUSR1);
+            }
+            if (!late.empty()) {
+                std::this_thread::sleep_for(30ms);
+                sockets.SendTo(sender, late, LOOPBACK, port);
+            }
+        });
+    }
+    ~Interrupter() {
+        thread_.join();
+        sigaction(SIGUSR1, &previous_, nullptr);
+    }
+
+  private:
+    struct sigaction previous_ {};
+    std::thread thread_;
+};
+
+TEST_F(PosixSocketsTest, WaitReadableWaitsOutTheWholePauseThroughSignals) {
+    const SocketHandle receiver = Endpoint(LOOPBACK);
+    const std::array<SocketHandle, 1> watched{receiver};
+    const auto start = Clock::now();
+    milliseconds left{-1};
+    {
+        const Interrupter signals(sockets, INVALID_SOCKET, 0, "");
+        left = sockets.WaitReadable(watched, 200ms);
+    }
+
+    EXPECT_EQ(left, 0ms);
+    EXPECT_GE(Clock::now() - start, 200ms);
+}
+
+TEST_F(PosixSocketsTest, WaitReadableStillWakesForAnArrivalAfterSignals) {
+    const SocketHandle receiver = Endpoint(LOOPBACK);
+    const SocketHandle sender = Endpoint(LOOPBACK);
+    const std::array<SocketHandle, 1> watched{receiver};
+    milliseconds left{-1};
+    {
+        const Interrupter signals(sockets, sender, PortOf(receiver), "late");
+        left = sockets.WaitReadable(watched, 5000ms);
+    }
+
+    EXPECT_GT(left, 2000ms);
+    std::array<char, 8> buffer{};
+    EXPECT_EQ(sockets.RecvFrom(receiver, buffer), 4);
+}
+
+TEST_F(PosixSocketsTest, WaitReadableWithoutSocketsIsAPause) {
+    const auto start = Clock::now();
+    EXPECT_EQ(sockets.WaitReadable({}, 50ms), 0ms);
+    EXPECT_GE(Clock::now() - start, 50ms);
+}
+
+TEST_F(PosixSocketsTest, FailedBindReportsTheSystemsErrorNumber) {
+    const SocketHandle s = Keep(sockets.Socket());
+
+    EXPECT_FALSE(sockets.Bind(s, 0x0A630001));  // 10.99.0.1 is nobody's here
+
+    EXPECT_EQ(sockets.LastError(), EADDRNOTAVAIL);
+}
+
+TEST_F(PosixSocketsTest, SocketsGetAsLargeAReceiveBufferAsAUserMay) {
+    long allowed = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> allowed;
+    ASSERT_GT(allowed, 0);
+    const SocketHandle s = Keep(sockets.Socket());
+    int size = 0;
+    socklen_t length = sizeof size;
+    getsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, &length);
+
+    // The kernel doubles what it grants, for its own bookkeeping.
+    EXPECT_GE(size, 2 * std::min(allowed, 4L * 1024 * 1024));
+}
+
+}  // namespace
+}  // namespace quernet::test

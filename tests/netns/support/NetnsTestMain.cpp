@@ -1,0 +1,12 @@
+// The main() of test programs that open real sockets: the process moves into a network
+// namespace of its own before GoogleTest starts; tests skip themselves when it could not.
+
+#include <gtest/gtest.h>
+
+#include "TestNetns.h"
+
+int main(int argc, char** argv) {
+    quernet::testns::EnterPrivateNetns();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,180 @@
+#include "TestNetns.h"
+
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "NetnsGuard.h"
+
+extern char** environ;
+
+namespace quernet::testns {
+namespace {
+
+std::string& EnterFailure() {
+    static std::string failure = "the test's main() did not enter a network namespace";
+    return failure;
+}
+
+std::string Why(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path);
+    file << text;
+    file.close();
+    return static_cast<bool>(file);
+}
+
+/// Makes this user root in the user namespace just entered, as the kernel asks before setgid.
+std::string MapUserToRoot(uid_t uid, gid_t gid) {
+    if (!WriteFile("/proc/self/setgroups", "deny") ||
+        !WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+        return Why("mapping the user into the new user namespace");
+    }
+    return "";
+}
+
+/// Loopback starts down in a new namespace.
+std::string LoopbackUp() {
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+        return Why("socket for bringing loopback up");
+    }
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    const bool up = ioctl(s, SIOCGIFFLAGS, &request) == 0 &&
+                    (request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP),
+                     ioctl(s, SIOCSIFFLAGS, &request) == 0);
+    std::string failure = up ? "" : Why("bringing loopback up");
+    close(s);
+    return failure;
+}
+
+int OpenThreadNetns(int flags) {
+    return open("/proc/thread-self/ns/net", O_RDONLY | flags);
+}
+
+}  // namespace
+
+std::string EnterPrivateNetns() {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    std::string& failure = EnterFailure();
+    if (unshare(CLONE_NEWNET) != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+            return failure = Why("no network namespace could be made (unshare)");
+        }
+        if (failure = MapUserToRoot(uid, gid); !failure.empty()) {
+            return failure;
+        }
+    }
+    return failure = LoopbackUp();
+}
+
+std::string SkipReason() {
+    if (InPrivateNetworkNamespace()) {
+        return "";
+    }
+    // Entered, but process 1's namespace could not be read to prove it is another one.
+    return EnterFailure().empty()
+               ? "this process's network namespace cannot be told from the machine's own"
+               : EnterFailure();
+}
+
+bool Ip(const std::vector<std::string>& args) {
+    if (!InPrivateNetworkNamespace()) {
+        return false;
+    }
+    std::vector<std::string> words{"ip"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "ip", nullptr, nullptr, argv.data(), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+PeerNetns::ThreadInNetns::ThreadInNetns(int there, int home) : home_(home) {
+    if (setns(there, CLONE_NEWNET) != 0) {
+        throw std::runtime_error(Why("entering the peer namespace"));
+    }
+}
+
+PeerNetns::ThreadInNetns::~ThreadInNetns() {
+    // Staying in the peer would leave the rest of the test in the wrong namespace.
+    if (setns(home_, CLONE_NEWNET) != 0) {
+        std::abort();
+    }
+}
+
+PeerNetns::PeerNetns(int home, int peer, std::string local)
+    : home_(home), peer_(peer), local_(std::move(local)) {}
+
+PeerNetns::~PeerNetns() {
+    Ip({"link", "del", local_});
+    close(peer_);
+    close(home_);
+}
+
+std::unique_ptr<PeerNetns> PeerNetns::Create(const std::string& local, const std::string& localCidr,
+                                             const std::string& remote,
+                                             const std::string& remoteCidr) {
+    if (!InPrivateNetworkNamespace()) {
+        return nullptr;
+    }
+    const int home = OpenThreadNetns(O_CLOEXEC);
+    if (home < 0) {
+        return nullptr;
+    }
+    if (unshare(CLONE_NEWNET) != 0) {
+        close(home);
+        return nullptr;
+    }
+    // Inherited by `ip`, which is given the new namespace as /proc/self/fd/<peer>.
+    const int peer = OpenThreadNetns(0);
+    const bool loopback = LoopbackUp().empty();
+    if (setns(home, CLONE_NEWNET) != 0) {
+        std::abort();
+    }
+    if (peer < 0) {
+        close(home);
+        return nullptr;
+    }
+    std::unique_ptr<PeerNetns> netns(new PeerNetns(home, peer, local));
+    const bool linked = Ip({"link", "add", local, "type", "veth", "peer", "name", remote, "netns",
+                            "/proc/self/fd/" + std::to_string(peer)});
+    fcntl(peer, F_SETFD, FD_CLOEXEC);
+    const bool ready = loopback && linked && Ip({"addr", "add", localCidr, "dev", local}) &&
+                       Ip({"link", "set", local, "up"}) && netns->Run([&] {
+                           return Ip({"addr", "add", remoteCidr, "dev", remote}) &&
+                                  Ip({"link", "set", remote, "up"});
+                       });
+    return ready ? std::move(netns) : nullptr;
+}
+
+}  // namespace quernet::testns
