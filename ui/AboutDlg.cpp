@@ -1,0 +1,27 @@
+#include "AboutDlg.h"
+
+#include <array>
+
+#include "Resource.h"
+#include "VersionRecord.h"
+
+const DialogTemplate& AboutDialogTemplate() {
+    static constexpr std::array items{
+        DialogItem{ControlKind::Icon, IDC_STATIC, {}, 11, 17, 20, 20, 0, IDI_APP},
+        DialogItem{ControlKind::Static, IDC_STATIC, "Oltrix WEB IP Address Configurator", 40, 10,
+                   104, 8, SS_NOPREFIX | WS_GROUP},
+        DialogItem{ControlKind::Static, IDC_STATIC, "Version 1.2   (built 7.Apr. 2016)", 40, 25, 98,
+                   8, WS_GROUP},
+        DialogItem{ControlKind::PushButton, IDOK, "OK", 186, 6, 50, 14,
+                   BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
+        DialogItem{ControlKind::Static, IDC_STATIC, VERSION_RECORD.LegalCopyright, 39, 40, 197, 8,
+                   WS_GROUP},
+    };
+    static constexpr DialogTemplate about{"About: Oltrix WEB IP Address Configurator", 243, 55, 0,
+                                          items};
+    return about;
+}
+
+// No members and no handlers of its own: OK, Escape and the close box end it through the
+// framework's default OK and cancel processing.
+CAboutDlg::CAboutDlg() : CDialog(AboutDialogTemplate(), nullptr) {}
