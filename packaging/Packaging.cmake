@@ -1,0 +1,63 @@
+# Installing and packaging: the program, its desktop entry and icons, and a Debian package
+# (`cpack -G DEB` in a build directory). What a desktop or a package manager shows about the
+# program comes from its version record.
+include(${CMAKE_CURRENT_LIST_DIR}/VersionRecord.cmake)
+
+set(QUERNET_PACKAGING_DIR "${PROJECT_BINARY_DIR}/packaging")
+set(QUERNET_ICON_SIZES 16 32 64 128)
+set(QUERNET_MAINTAINER "${QUERNET_CompanyName} <maintainers@quernet.example>")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/quernet.desktop.in
+               ${QUERNET_PACKAGING_DIR}/quernet.desktop @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${QUERNET_PACKAGING_DIR}/copyright @ONLY)
+
+# The icon theme's PNG files, rendered from the program's own icon.
+add_executable(quernet_icon_png ${CMAKE_CURRENT_LIST_DIR}/IconPng.cpp)
+target_link_libraries(quernet_icon_png PRIVATE quernet_ui Qt6::Gui)
+set(_icons)
+foreach(_size IN LISTS QUERNET_ICON_SIZES)
+  list(APPEND _icons ${QUERNET_PACKAGING_DIR}/icons/${_size}x${_size}/apps/quernet.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${_icons}
+  COMMAND quernet_icon_png ${QUERNET_PACKAGING_DIR}/icons ${QUERNET_ICON_SIZES}
+  DEPENDS quernet_icon_png
+  COMMENT "Rendering the program icon for the desktop")
+add_custom_target(quernet_icons ALL DEPENDS ${_icons})
+
+# The program itself installs from app/.
+install(FILES ${QUERNET_PACKAGING_DIR}/quernet.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(DIRECTORY ${QUERNET_PACKAGING_DIR}/icons/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+install(FILES ${QUERNET_PACKAGING_DIR}/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quernet)
+
+# One Debian package; the simulators and test tools install nothing, so it holds the program only.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quernet)
+set(CPACK_PACKAGE_VERSION ${QUERNET_VERSION})
+set(CPACK_PACKAGE_VENDOR "${QUERNET_CompanyName}")
+set(CPACK_PACKAGE_CONTACT "${QUERNET_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${QUERNET_FileDescription}")
+set(CPACK_PACKAGE_DESCRIPTION "${QUERNET_ProductName}. ${QUERNET_Comments}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_NAME quernet)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUERNET_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)
+
+if(BUILD_TESTING)
+  find_program(QUERNET_DESKTOP_FILE_VALIDATE desktop-file-validate)
+  add_test(NAME desktop_entry_validates
+           COMMAND ${QUERNET_DESKTOP_FILE_VALIDATE} ${QUERNET_PACKAGING_DIR}/quernet.desktop)
+  add_test(NAME deb_installs_and_starts
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/about/deb_installs_and_starts.sh
+                   ${PROJECT_BINARY_DIR} ${QUERNET_VERSION})
+  set_tests_properties(deb_installs_and_starts PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  if(NOT QUERNET_DESKTOP_FILE_VALIDATE)
+    set_tests_properties(desktop_entry_validates PROPERTIES DISABLED TRUE)
+  endif()
+endif()
