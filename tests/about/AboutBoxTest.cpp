@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "AboutDlg.h"
+#include "AboutTestSupport.h"
+#include "Resource.h"
+#include "VersionRecord.h"
+
+namespace {
+
+std::string Describe(const DialogItem& item) {
+    return std::to_string(static_cast<int>(item.kind)) + ' ' + std::to_string(item.id) + " \"" +
+           std::string(item.text) + "\" " + std::to_string(item.x) + ',' + std::to_string(item.y) +
+           ' ' + std::to_string(item.cx) + 'x' + std::to_string(item.cy) + " style " +
+           std::to_string(item.style) + " icon " + std::to_string(item.icon);
+}
+
+TEST(AboutTemplate, IsTheAboutBoxAsDrawn) {
+    const DialogTemplate& about = AboutDialogTemplate();
+    EXPECT_EQ(about.caption, "About: Oltrix WEB IP Address Configurator");
+    EXPECT_EQ(about.cx, 243);
+    EXPECT_EQ(about.cy, 55);
+    EXPECT_EQ(about.style, 0u);  // no minimise or maximise box
+
+    const DialogItem expected[] = {
+        {ControlKind::Icon, IDC_STATIC, "", 11, 17, 20, 20, 0, IDI_APP},
+        {ControlKind::Static, IDC_STATIC, "Oltrix WEB IP Address Configurator", 40, 10, 104, 8,
+         SS_NOPREFIX | WS_GROUP},
+        {ControlKind::Static, IDC_STATIC, "Version 1.2   (built 7.Apr. 2016)", 40, 25, 98, 8,
+         WS_GROUP},
+        {ControlKind::PushButton, IDOK, "OK", 186, 6, 50, 14,
+         BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
+        {ControlKind::Static, IDC_STATIC, VERSION_RECORD.LegalCopyright, 39, 40, 197, 8, WS_GROUP},
+    };
+    ASSERT_EQ(about.items.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(Describe(about.items[i]), Describe(expected[i])) << "control " << i + 1;
+    }
+}
+
+TEST(AboutTemplate, LegalNoticeIsOneLineOfItsOwn) {
+    const std::string_view notice = VERSION_RECORD.LegalCopyright;
+    EXPECT_FALSE(notice.empty());
+    EXPECT_EQ(notice.find('\n'), std::string_view::npos);
+}
+
+// How the user ends the About box.
+enum class Ending { OkButton, Escape, CloseBox };
+
+void End(QWidget& box, Ending ending) {
+    switch (ending) {
+        case Ending::OkButton:
+            for (QPushButton* button : box.findChildren<QPushButton*>()) {
+                if (button->text() == "OK") {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                }
+            }
+            break;
+        case Ending::Escape:
+            QTest::keyClick(&box, Qt::Key_Escape);
+            break;
+        case Ending::CloseBox:
+            box.close();
+            break;
+    }
+}
+
+class AboutBoxTest : public MainWindowTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(AboutBoxTest, EndsAndLeavesTheMainWindowAsItWas) {
+    const std::string before = Snapshot();
+    std::vector<std::string> labels;
+    bool mainWindowTookInput = true;
+    ModalDriver endAbout([&](QWidget& box) {
+        for (const QLabel* label : box.findChildren<QLabel*>()) {
+            labels.push_back(label->text().toStdString());
+        }
+        mainWindowTookInput = QApplication::activeModalWidget() != &box;
+        End(box, GetParam());
+    });
+
+    ChooseSystemCommand(ID_SYS_ABOUT);
+
+    ASSERT_TRUE(endAbout.Ran());
+    EXPECT_FALSE(mainWindowTookInput);
+    EXPECT_EQ(labels, (std::vector<std::string>{"", "Oltrix WEB IP Address Configurator",
+                                                "Version 1.2   (built 7.Apr. 2016)",
+                                                std::string(VERSION_RECORD.LegalCopyright)}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the About box is still up";
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_FALSE(m_dlg.GetEndResult().has_value());
+    EXPECT_TRUE(m_boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, AboutBoxTest,
+                         ::testing::Values(Ending::OkButton, Ending::Escape, Ending::CloseBox));
+
+// Screenshots for review, of the boxes as the framework really shows them.
+TEST(Screenshots, AboutBox) {
+    ModalDriver shoot([](QWidget& box) {
+        SaveScreenshot(box, "about_box");
+        End(box, Ending::OkButton);
+    });
+    CAboutDlg about;
+    EXPECT_EQ(about.DoModal(), IDOK);
+    EXPECT_TRUE(shoot.Ran());
+}
+
+TEST_F(MainWindowTest, InfoBoxScreenshot) {
+    SetMessageBoxFunction({});  // the framework's own box; the fixture's recorder puts it back
+    std::string shownText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    ModalDriver shoot([&](QWidget& box) {
+        auto* message = qobject_cast<QMessageBox*>(&box);
+        ASSERT_NE(message, nullptr);
+        shownText = message->text().toStdString();
+        icon = message->icon();
+        EXPECT_EQ(message->windowTitle(), "Info");
+        EXPECT_EQ(message->textFormat(), Qt::PlainText);
+        SaveScreenshot(box, "info_box");
+        message->accept();
+    });
+    PressF1On(IDC_FIND);
+    ASSERT_TRUE(shoot.Ran());
+    EXPECT_EQ(shownText, EXPECTED_INFO_TEXT);
+    EXPECT_EQ(icon, QMessageBox::Information);
+}
+
+}  // namespace
