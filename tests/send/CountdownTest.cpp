@@ -23,7 +23,7 @@ class CountdownTest : public MainWindowTest {
         Click(IDC_SEND);
         ASSERT_EQ(dialog.m_nCountdownState, 1);
         ASSERT_TRUE(dialog.IsTimerRunning(COUNTDOWN_TIMER));
-        sockets.Queue(0, UnitReply('1', indexPart));
+        sockets.Queue(0, UnitReply('0', indexPart));
         probesAtSend = Probes();
     }
 
