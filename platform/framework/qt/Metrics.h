@@ -9,8 +9,9 @@
 QFont DialogFont();
 
 /// The font list boxes measure texts in (CListBox::GetTextExtent): the dialog font with its
-/// letters spaced an eighth wider and its blanks narrower. Texts that a list display pushes past a pixel offset measured in it then start at or
-/// just right of the header labels placed at that offset in dialog units.
+/// letters spaced an eighth wider and its blanks narrower. Texts that a list display pushes past a
+/// pixel offset measured in it then start at or just right of the header labels placed at that
+/// offset in dialog units.
 QFont MeasuringFont(const QFont& dialogFont);
 
 /// Pixels per 4 horizontal and per 8 vertical dialog units, as the platform derives them from a
