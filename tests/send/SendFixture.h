@@ -38,33 +38,31 @@ inline std::string UnitReply(char dhcp, std::string_view indexPart) {
 inline const std::string FIRST_INTERFACE("\0 0\0", 4);
 inline const std::string SECOND_INTERFACE("\0 1\0", 4);
 
-class MainWindowTest : public ::testing::Test {
+/// The main window on any sockets, with the steps a user takes.
+template <class SocketsKind>
+class DialogFixture : public ::testing::Test {
   protected:
-    MainWindowTest() {
-        RegisterProgramResources();
-        sockets.interfaces = {COMPUTER};
-        dialog.Create();
-    }
-    ~MainWindowTest() override { dialog.DestroyWindow(); }
+    DialogFixture() { RegisterProgramResources(); }
+    ~DialogFixture() override { dialog.DestroyWindow(); }
 
     QWidget* Widget(int id) const { return dialog.GetDlgItem(id)->GetSafeHwnd(); }
 
     void Click(int id) { QTest::mouseClick(Widget(id), Qt::LeftButton); }
 
-    /// "Find" with one unit answering, then a double click on its line: the unit is selected.
-    void FindAndSelect(const std::string& reply) {
-        sockets.Queue(0, reply);
-        Click(IDC_FIND);
+    /// A double click on a line of the unit list.
+    void SelectLine(int line) {
         auto* list = static_cast<QListWidget*>(Widget(IDC_UNIT_LIST));
-        ASSERT_EQ(list->count(), 1) << "the unit is listed";
-        const QPoint line = list->visualItemRect(list->item(0)).center();
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, line);
+        ASSERT_LT(line, list->count());
+        list->setCurrentRow(line);
+        const QPoint at = list->visualItemRect(list->item(line)).center();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         ASSERT_TRUE(dialog.GetDlgItem(IDC_SEND)->IsWindowEnabled()) << "the unit is selected";
     }
 
     /// Types each field of an IP address control into its own box.
     void Type(int id, const Fields& fields) {
-        const auto boxes = Widget(id)->findChildren<QLineEdit*>();
+        const QWidget* control = Widget(id);
+        const auto boxes = control->findChildren<QLineEdit*>();
         ASSERT_EQ(boxes.size(), 4);
         for (int i = 0; i < 4; ++i) {
             QTest::keyClicks(boxes[i], fields[static_cast<std::size_t>(i)]);
@@ -75,6 +73,29 @@ class MainWindowTest : public ::testing::Test {
         Type(IDC_NEW_IP, ip);
         Type(IDC_NEW_NETMASK, netmask);
         Type(IDC_NEW_GATEWAY, gateway);
+    }
+
+    bool SendBarShown() const { return dialog.GetDlgItem(IDC_SEND_PROGRESS)->IsWindowVisible(); }
+
+    SocketsKind sockets;
+    MessageBoxRecorder boxes;
+    CQuernetDlg dialog{sockets};
+};
+
+class MainWindowTest : public DialogFixture<FakeSockets> {
+  protected:
+    MainWindowTest() {
+        sockets.interfaces = {COMPUTER};
+        dialog.Create();
+    }
+
+    /// "Find" with one unit answering, then a double click on its line: the unit is selected.
+    void FindAndSelect(const std::string& reply) {
+        sockets.Queue(0, reply);
+        Click(IDC_FIND);
+        ASSERT_EQ(dialog.GetDlgItem<CListBox>(IDC_UNIT_LIST)->GetCount(), 1)
+            << "the unit is listed";
+        SelectLine(0);
     }
 
     /// Every datagram sent that is not a probe, in order.
@@ -89,12 +110,6 @@ class MainWindowTest : public ::testing::Test {
     }
 
     std::size_t Probes() const { return sockets.sent.size() - Commands().size(); }
-
-    bool SendBarShown() const { return dialog.GetDlgItem(IDC_SEND_PROGRESS)->IsWindowVisible(); }
-
-    FakeSockets sockets;
-    MessageBoxRecorder boxes;
-    CQuernetDlg dialog{sockets};
 };
 
 }  // namespace quernet::test

@@ -1,0 +1,195 @@
+// "Send" on a simulated LAN: real datagrams to the units that netlab runs, the command bytes as
+// the units receive them, and the list after the countdown's own search. Runs under netlab;
+// skipped anywhere else.
+
+#include <QTest>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DisplayRow.h"
+#include "NetnsGuard.h"
+#include "PosixSockets.h"
+#include "SendFixture.h"
+
+namespace quernet::test {
+namespace {
+
+/// The search, the countdown and the search after it, with room to spare.
+constexpr int COUNTDOWN_DONE_MS = 20000;
+
+/// The text of a field of one JSON log line: a string without escapes, or a number.
+std::string Field(const std::string& line, const std::string& key) {
+    const std::string tag = "\"" + key + "\":";
+    const std::size_t at = line.find(tag);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t start = at + tag.size();
+    if (line[start] == '"') {
+        return line.substr(start + 1, line.find('"', start + 1) - start - 1);
+    }
+    return line.substr(start, line.find_first_of(",}", start) - start);
+}
+
+std::vector<std::string> Words(const char* text) {
+    std::istringstream in(text ? text : "");
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+class LanSendTest : public DialogFixture<PosixSockets> {
+  protected:
+    void SetUp() override {
+        if (!InPrivateNetworkNamespace() || std::getenv("NETLAB_LOG") == nullptr) {
+            GTEST_SKIP() << "needs a simulated LAN: run under tools/netlab/netlab";
+        }
+        dialog.Create();
+    }
+
+    /// "Find", then a double click on the line of the unit's interface.
+    void FindAndSelect(const std::string& id, const std::string& idx) {
+        Click(IDC_FIND);
+        const std::optional<int> line = LineOf(id, idx);
+        ASSERT_TRUE(line) << id << " with Idx " << idx << " is listed";
+        SelectLine(*line);
+    }
+
+    std::optional<int> LineOf(const std::string& id, const std::string& idx) const {
+        const auto* list = dialog.GetDlgItem<CListBox>(IDC_UNIT_LIST);
+        for (int line = 0; line < list->GetCount(); ++line) {
+            const auto unit = CutDisplayRow(list->GetText(line));
+            if (unit && unit->id == id && unit->idx == idx) {
+                return line;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<SelectedUnitFields> Listed(const std::string& id, const std::string& idx) const {
+        const std::optional<int> line = LineOf(id, idx);
+        if (!line) {
+            return std::nullopt;
+        }
+        return CutDisplayRow(dialog.GetDlgItem<CListBox>(IDC_UNIT_LIST)->GetText(*line));
+    }
+
+    /// Sends, then lets the countdown run out in real time and its search end.
+    void SendAndWaitForTheNewList() {
+        Click(IDC_SEND);
+        ASSERT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
+        ASSERT_EQ(dialog.m_nCountdownState, 1);
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return dialog.m_nCountdownState == 0; }, COUNTDOWN_DONE_MS));
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
+    }
+
+    /// The unitsim log lines of the simulator that runs the unit `id`.
+    static std::vector<std::string> UnitLog(const std::string& id) {
+        std::ifstream file(std::getenv("NETLAB_LOG"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) {
+            lines.push_back(line);
+        }
+        std::string sim;
+        for (const std::string& line : lines) {
+            if (Field(line, "unit") == id) {
+                sim = Field(line, "sim");
+            }
+        }
+        std::vector<std::string> own;
+        for (const std::string& line : lines) {
+            if (!sim.empty() && Field(line, "sim") == sim) {
+                own.push_back(line);
+            }
+        }
+        return own;
+    }
+
+    /// The "command" lines of the unit's simulator that carry exactly `bytes`.
+    static std::vector<std::string> CommandsReceived(const std::string& id,
+                                                     const std::string& bytes) {
+        std::vector<std::string> commands;
+        for (const std::string& line : UnitLog(id)) {
+            if (Field(line, "event") == "command" && Field(line, "bytes") == bytes) {
+                commands.push_back(line);
+            }
+        }
+        return commands;
+    }
+
+    /// One command from each interface of the computer, and nothing else addressed like it.
+    static void ExpectOncePerInterface(const std::vector<std::string>& commands) {
+        const std::vector<std::string> computer = Words(std::getenv("NETLAB_COMPUTER_ADDRS"));
+        ASSERT_EQ(commands.size(), computer.size());
+        for (std::size_t i = 0; i < computer.size(); ++i) {
+            EXPECT_EQ(Field(commands[i], "from").substr(0, computer[i].size() + 1),
+                      computer[i] + ":");
+        }
+    }
+};
+
+TEST_F(LanSendTest, FixedAddressThenProbeAfterCountdown) {
+    ASSERT_NO_FATAL_FAILURE(
+        Enter({"10", "0", "0", "42"}, {"255", "255", "255", "0"}, {"10", "0", "0", "254"}));
+    ASSERT_NO_FATAL_FAILURE(FindAndSelect("5E6F70", "1"));
+    ASSERT_NO_FATAL_FAILURE(SendAndWaitForTheNewList());
+
+    const auto commands =
+        CommandsReceived("5E6F70", "5E6F70 5 0 10.00.00.42 255.255.255.00 10.00.00.254");
+    ExpectOncePerInterface(commands);
+    const auto unit = Listed("5E6F70", "1");
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->ip, "10.0.0.42");
+    EXPECT_EQ(unit->dhcp, "0");
+
+    // The countdown's own search: the first probe after the command, 3 ticks of 500 ms later.
+    ASSERT_FALSE(commands.empty());
+    const long sent = std::stol(Field(commands.front(), "t_ms"));
+    std::optional<long> probe;
+    for (const std::string& line : UnitLog("5E6F70")) {
+        const long at = std::stol(Field(line, "t_ms"));
+        if (!probe && Field(line, "event") == "probe" && at >= sent) {
+            probe = at;
+        }
+    }
+    ASSERT_TRUE(probe);
+    EXPECT_GE(*probe - sent, 1400);
+    EXPECT_LE(*probe - sent, 2500);
+}
+
+TEST_F(LanSendTest, Dhcp) {
+    ASSERT_NO_FATAL_FAILURE(FindAndSelect("00A0B0", "1"));
+    Click(IDC_NEW_DHCP);
+    ASSERT_EQ(dialog.m_bNewDhcp, 1);
+    ASSERT_NO_FATAL_FAILURE(SendAndWaitForTheNewList());
+
+    ExpectOncePerInterface(CommandsReceived("00A0B0", "00A0B0 5 1"));
+    const auto unit = Listed("00A0B0", "1");
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->dhcp, "1");
+}
+
+TEST_F(LanSendTest, SecondInterface) {
+    ASSERT_NO_FATAL_FAILURE(Enter({"10", "0", "1", "99"}, {"255", "255", "255", "0"}, BLANK));
+    ASSERT_NO_FATAL_FAILURE(FindAndSelect("0A1B2C", "2"));
+    ASSERT_NO_FATAL_FAILURE(SendAndWaitForTheNewList());
+
+    ExpectOncePerInterface(CommandsReceived(
+        "0A1B2C", "0A1B2C 6 10.00.01.99 255.255.255.00 " + std::string(TRAILER_TOKEN)));
+    const auto second = Listed("0A1B2C", "2");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->ip, "10.0.1.99");
+    const auto first = Listed("0A1B2C", "1");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->ip, "10.0.0.10") << "the first interface keeps its address";
+}
+
+}  // namespace
+}  // namespace quernet::test
