@@ -67,10 +67,20 @@ bool IsCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-/// The part of a row that strncmp would look at: up to its first NUL, at most
-/// DUPLICATE_PREFIX_LEN characters.
-std::string_view DuplicatePrefix(std::string_view row) {
-    return row.substr(0, std::min(row.find('\0'), DUPLICATE_PREFIX_LEN));
+/// Whether the two rows agree as strncmp(a, b, DUPLICATE_PREFIX_LEN) sees them. Looks at no
+/// more than that many characters, since it runs against every kept row.
+bool SameDuplicatePrefix(std::string_view a, std::string_view b) {
+    for (std::size_t i = 0; i < DUPLICATE_PREFIX_LEN; ++i) {
+        const char ca = i < a.size() ? a[i] : '\0';
+        const char cb = i < b.size() ? b[i] : '\0';
+        if (ca != cb) {
+            return false;
+        }
+        if (ca == '\0') {
+            break;
+        }
+    }
+    return true;
 }
 
 char Idx(std::string_view row) {
@@ -125,10 +135,9 @@ std::uint32_t UnitKey(std::string_view row) {
 }
 
 bool IsDuplicateRow(std::string_view row, const UnitList& list) {
-    const std::string_view prefix = DuplicatePrefix(row);
     const char idx = Idx(row);
     return std::any_of(list.begin(), list.end(), [&](const std::string& kept) {
-        return DuplicatePrefix(kept) == prefix && Idx(kept) == idx;
+        return Idx(kept) == idx && SameDuplicatePrefix(kept, row);
     });
 }
 
