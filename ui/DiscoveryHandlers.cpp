@@ -8,13 +8,6 @@
 #include "QuernetDlg.h"
 #include "Resource.h"
 
-namespace {
-
-/// m_nCountdownState while a discovery run is under way or has ended it.
-constexpr int COUNTDOWN_DISCOVERY = 4;
-
-}  // namespace
-
 void CQuernetDlg::OnFind() {
     ClearSelectedUnit();
     m_nCountdownState = COUNTDOWN_DISCOVERY;

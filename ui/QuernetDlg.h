@@ -12,9 +12,20 @@ class CQuernetDlg : public CDialog, private quernet::NetObserver {
   public:
     explicit CQuernetDlg(quernet::Sockets& sockets, CWnd* pParent = nullptr);
 
+    /// The values of m_nCountdownState: the countdown after a "Send" that ends in a new search.
+    enum CountdownState : int {
+        COUNTDOWN_IDLE = 0,
+        COUNTDOWN_ARMED = 1,      // sent; the bar shows at the first tick
+        COUNTDOWN_COUNTING = 2,   // the bar steps once a tick
+        COUNTDOWN_FINISHED = 3,   // the last tick: search, then idle
+        COUNTDOWN_DISCOVERY = 4,  // set by every search: the next tick ends without another
+    };
+    /// The timer of the countdown.
+    static constexpr UINT_PTR COUNTDOWN_TIMER_ID = 1;
+
     // Dialog data, in this order.
-    std::string m_strUnitIdx;   // selected unit, working copies: set only by the selection
-    int m_nCountdownState = 0;  // 0 idle, 1 armed, 2 counting, 3 finished, 4 discovery
+    std::string m_strUnitIdx;  // selected unit, working copies: set only by the selection
+    int m_nCountdownState = COUNTDOWN_IDLE;
     int m_nCountdownTicks = 0;  // ticks still to come
     UINT_PTR m_nTimerId = 0;    // as SetTimer returned it
     std::string m_strUnitGateway;

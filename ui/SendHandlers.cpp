@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr UINT_PTR COUNTDOWN_TIMER_ID = 1;
 constexpr UINT COUNTDOWN_TICK_MS = 500;
 // A unit's first interface is back quickly; any other needs the long wait.
 constexpr int COUNTDOWN_TICKS_SHORT = 3;
@@ -73,7 +72,7 @@ void CQuernetDlg::OnSend() {
     } else {
         ClearSelectedUnit();
         m_nCountdownTicks = m_strUnitIdx == "1" ? COUNTDOWN_TICKS_SHORT : COUNTDOWN_TICKS_LONG;
-        m_nCountdownState = 1;
+        m_nCountdownState = COUNTDOWN_ARMED;
         // Replaces a countdown under way, which so starts over.
         m_nTimerId = SetTimer(COUNTDOWN_TIMER_ID, COUNTDOWN_TICK_MS);
     }
@@ -88,28 +87,28 @@ int CQuernetDlg::SendConfigCommand(std::string strId, int nDhcp, std::string str
 
 void CQuernetDlg::OnTimer(UINT_PTR /*nIDEvent*/) {
     // Each step sees the state as the one before left it, so one tick can arm, count and end.
-    if (m_nCountdownState == 1) {
+    if (m_nCountdownState == COUNTDOWN_ARMED) {
         GetDlgItem(IDC_SEND_PROGRESS)->ShowWindow(SW_SHOW);
         m_ctrlSendProgress.SetRange(0, static_cast<short>(m_nCountdownTicks));
         m_ctrlSendProgress.SetStep(1);
         m_ctrlSendProgress.SetPos(0);
-        m_nCountdownState = 2;
+        m_nCountdownState = COUNTDOWN_COUNTING;
     }
-    if (m_nCountdownState == 2) {
+    if (m_nCountdownState == COUNTDOWN_COUNTING) {
         m_ctrlSendProgress.StepIt();
         if (--m_nCountdownTicks <= 0) {
-            m_nCountdownState = 3;
+            m_nCountdownState = COUNTDOWN_FINISHED;
         }
     }
-    if (m_nCountdownState > 2) {
+    if (m_nCountdownState == COUNTDOWN_FINISHED || m_nCountdownState == COUNTDOWN_DISCOVERY) {
         // Stopped before the search, so that no tick arrives while it runs; a search the user
-        // started (state 4) has already refreshed the list and is not repeated.
+        // started has already refreshed the list and is not repeated.
         KillTimer(m_nTimerId);
         GetDlgItem(IDC_SEND_PROGRESS)->ShowWindow(SW_HIDE);
-        if (m_nCountdownState == 3) {
+        if (m_nCountdownState == COUNTDOWN_FINISHED) {
             OnFind();
         }
-        m_nCountdownState = 0;
+        m_nCountdownState = COUNTDOWN_IDLE;
     }
     Default();
 }
