@@ -10,7 +10,9 @@
 
 #include "AboutDlg.h"
 #include "AboutTestSupport.h"
+#include "DialogFixture.h"
 #include "Resource.h"
+#include "Screenshot.h"
 #include "VersionRecord.h"
 
 namespace {
@@ -72,10 +74,10 @@ void End(QWidget& box, Ending ending) {
     }
 }
 
-class AboutBoxTest : public MainWindowTest, public ::testing::WithParamInterface<Ending> {};
+class AboutBoxTest : public DialogFixture, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(AboutBoxTest, EndsAndLeavesTheMainWindowAsItWas) {
-    const std::string before = Snapshot();
+    const std::string before = Snapshot(Window());
     std::vector<std::string> labels;
     bool mainWindowTookInput = true;
     ModalDriver endAbout([&](QWidget& box) {
@@ -94,9 +96,9 @@ TEST_P(AboutBoxTest, EndsAndLeavesTheMainWindowAsItWas) {
                                                 "Version 1.2   (built 7.Apr. 2016)",
                                                 std::string(VERSION_RECORD.LegalCopyright)}));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the About box is still up";
-    EXPECT_EQ(Snapshot(), before);
-    EXPECT_FALSE(m_dlg.GetEndResult().has_value());
-    EXPECT_TRUE(m_boxes.boxes.empty());
+    EXPECT_EQ(Snapshot(Window()), before);
+    EXPECT_FALSE(dialog.GetEndResult().has_value());
+    EXPECT_TRUE(boxes.boxes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, AboutBoxTest,
@@ -105,13 +107,15 @@ INSTANTIATE_TEST_SUITE_P(Endings, AboutBoxTest,
 // Screenshots for review, of the boxes as the framework really shows them.
 TEST(Screenshots, AboutBox) {
     ModalDriver shoot([](QWidget& box) {
-        SaveScreenshot(box, "about_box");
+        SaveScreenshot(box, "about-box");
         End(box, Ending::OkButton);
     });
     CAboutDlg about;
     EXPECT_EQ(about.DoModal(), IDOK);
     EXPECT_TRUE(shoot.Ran());
 }
+
+using MainWindowTest = DialogFixture;
 
 TEST_F(MainWindowTest, InfoBoxScreenshot) {
     SetMessageBoxFunction({});  // the framework's own box; the fixture's recorder puts it back
@@ -124,7 +128,7 @@ TEST_F(MainWindowTest, InfoBoxScreenshot) {
         icon = message->icon();
         EXPECT_EQ(message->windowTitle(), "Info");
         EXPECT_EQ(message->textFormat(), Qt::PlainText);
-        SaveScreenshot(box, "info_box");
+        ::SaveScreenshot(box, "info-box");  // the box, not the main window
         message->accept();
     });
     PressF1On(IDC_FIND);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AboutTestSupport.h"
+#include "DialogFixture.h"
 #include "ProgramResources.h"
 #include "Resource.h"
 #include "Resources.h"
@@ -34,10 +35,10 @@ const MenuItem SEPARATOR{0, ""};
 const MenuItem ABOUT{ID_SYS_ABOUT, "&About IP Configurator ..."};
 const MenuItem INFO{ID_SYS_INFO, "Info ..."};
 
-using SystemMenuTest = MainWindowTest;
+using SystemMenuTest = DialogFixture;
 
 TEST_F(SystemMenuTest, EndsWithTheProgramsItemsAfterThePlatformsOwn) {
-    const std::vector<MenuItem> items = ItemsOf(*m_dlg.GetSystemMenu());
+    const std::vector<MenuItem> items = ItemsOf(*dialog.GetSystemMenu());
     ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].id, SC_CLOSE);
     EXPECT_EQ(std::vector(items.begin() + 1, items.end()),
@@ -84,7 +85,7 @@ void PrintTo(const RoutingCase& routing, std::ostream* out) {
     *out << "0x" << std::hex << routing.id;
 }
 
-class SysCommandTest : public MainWindowTest, public ::testing::WithParamInterface<RoutingCase> {};
+class SysCommandTest : public DialogFixture, public ::testing::WithParamInterface<RoutingCase> {};
 
 TEST_P(SysCommandTest, IsRoutedByItsMaskedId) {
     std::string aboutCaption;
@@ -100,12 +101,12 @@ TEST_P(SysCommandTest, IsRoutedByItsMaskedId) {
     if (outcome == Outcome::About) {
         EXPECT_EQ(aboutCaption, "About: Oltrix WEB IP Address Configurator");
     }
-    ASSERT_EQ(m_boxes.boxes.size(), outcome == Outcome::Info ? 1u : 0u);
+    ASSERT_EQ(boxes.boxes.size(), outcome == Outcome::Info ? 1u : 0u);
     if (outcome == Outcome::Info) {
-        EXPECT_EQ(m_boxes.boxes[0].text, EXPECTED_INFO_TEXT);
+        EXPECT_EQ(boxes.boxes[0].text, EXPECTED_INFO_TEXT);
     }
     EXPECT_EQ(Window().isMinimized(), outcome == Outcome::Minimised);
-    EXPECT_EQ(m_dlg.GetEndResult(),
+    EXPECT_EQ(dialog.GetEndResult(),
               outcome == Outcome::Closed ? std::optional<INT_PTR>(IDCANCEL) : std::nullopt);
 }
 
@@ -119,19 +120,19 @@ INSTANTIATE_TEST_SUITE_P(
                       RoutingCase{SC_CLOSE, Outcome::Closed}));
 
 // F1 shows the Info box wherever the focus is, and it is the box of the Info item.
-class HelpKeyTest : public MainWindowTest, public ::testing::WithParamInterface<int> {};
+class HelpKeyTest : public DialogFixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(HelpKeyTest, ShowsTheInfoBox) {
     PressF1On(GetParam());
     ChooseSystemCommand(ID_SYS_INFO);
 
-    ASSERT_EQ(m_boxes.boxes.size(), 2u);
-    const MessageBoxRequest& help = m_boxes.boxes[0];
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    const MessageBoxRequest& help = boxes.boxes[0];
     EXPECT_EQ(help.text, EXPECTED_INFO_TEXT);
     EXPECT_EQ(help.caption, "Info");
     EXPECT_EQ(help.type, MB_OK | MB_ICONINFORMATION);
     EXPECT_EQ(help.owner, &Window());
-    const MessageBoxRequest& item = m_boxes.boxes[1];
+    const MessageBoxRequest& item = boxes.boxes[1];
     EXPECT_EQ(std::tie(item.text, item.caption, item.type, item.owner),
               std::tie(help.text, help.caption, help.type, help.owner));
 }

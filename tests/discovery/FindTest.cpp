@@ -2,23 +2,24 @@
 
 #include <QLabel>
 
-#include "FindDialogFixture.h"
+#include "DialogFixture.h"
 #include "ReplyText.h"
 
 namespace {
 
-using FindTest = FindDialogFixture;
+using FindTest = DialogFixture;
 
-std::string IdOf(const std::string& line) {
-    return line.substr(0, 6) + ' ' + line.back();
+/// The working copies of the selected unit: ID, DHCP, IP, netmask, gateway, name, Idx.
+std::vector<std::string> WorkingCopies(const CQuernetDlg& dialog) {
+    return {dialog.m_strUnitId,      dialog.m_strUnitDhcp,    dialog.m_strUnitIp,
+            dialog.m_strUnitNetmask, dialog.m_strUnitGateway, dialog.m_strUnitName,
+            dialog.m_strUnitIdx};
 }
 
-std::vector<std::string> IdsOf(const std::vector<std::string>& lines) {
-    std::vector<std::string> ids;
-    for (const std::string& line : lines) {
-        ids.push_back(IdOf(line));
-    }
-    return ids;
+/// The shown copies of the selected unit, in the same order.
+std::vector<std::string> ShownCopies(const CQuernetDlg& dialog) {
+    return {dialog.m_strSelId,      dialog.m_strSelDhcp, dialog.m_strSelIp, dialog.m_strSelNetmask,
+            dialog.m_strSelGateway, dialog.m_strSelName, dialog.m_strSelIdx};
 }
 
 /// A reply whose unit row is exactly `length` characters: main text, NUL, blank, "0".
@@ -32,9 +33,9 @@ TEST_F(FindTest, ListsTheUnitsInKeyOrderSecondInterfaceFirst) {
     Answer("id=5E6F70 ip=10.0.0.12 name=Store room");
     Answer("id=0A1B2C ip=10.0.0.10 ip2=10.0.1.10 name=Lab bench");
     Answer("id=00A0B0 ip=192.168.7.20 name=Workshop");
-    ClickFind();
+    Click(IDC_FIND);
     EXPECT_TRUE(boxes.boxes.empty());
-    EXPECT_EQ(IdsOf(Lines()),
+    EXPECT_EQ(ListedUnits(),
               (std::vector<std::string>{"00A0B0 1", "0A1B2C 2", "0A1B2C 1", "5E6F70 1"}));
     EXPECT_EQ(List().GetCurSel(), 0);
     EXPECT_TRUE(ListWidget()->hasFocus());
@@ -42,24 +43,24 @@ TEST_F(FindTest, ListsTheUnitsInKeyOrderSecondInterfaceFirst) {
 }
 
 TEST_F(FindTest, NoReplyShowsNoUnitsFoundAndLeavesTheListEmpty) {
-    ClickFind();
+    Click(IDC_FIND);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "No Units Found!");
     EXPECT_EQ(boxes.boxes[0].caption, "Problem");
     EXPECT_EQ(boxes.boxes[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
     EXPECT_EQ(List().GetCount(), 0);
     EXPECT_FALSE(Widget(IDC_SEND)->isEnabled());
-    EXPECT_EQ(dialog.m_nCountdownState, 4);
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_DISCOVERY);
 }
 
 TEST_F(FindTest, FindClearsTheShownUnitButKeepsTheWorkingCopies) {
     Answer("id=0A1B2C ip=10.0.0.10 name=Lab bench");
-    ClickFind();
-    PressEnter();
+    Click(IDC_FIND);
+    PressKey(Qt::Key_Return);
     ASSERT_TRUE(Widget(IDC_SEND)->isEnabled());
     ASSERT_EQ(dialog.m_strSelId, "0A1B2C");
 
-    ClickFind();  // nobody answers this time
+    Click(IDC_FIND);  // nobody answers this time
     EXPECT_FALSE(Widget(IDC_SEND)->isEnabled());
     EXPECT_EQ(List().GetCount(), 0);
     EXPECT_EQ(dialog.m_strSelId, "");
@@ -70,15 +71,15 @@ TEST_F(FindTest, FindClearsTheShownUnitButKeepsTheWorkingCopies) {
 TEST_F(FindTest, RowsOf41CharactersAreLeftOutAndRowsOf42Shown) {
     Arrive(ReplyOfRowLength("0A0041", 41));
     Arrive(ReplyOfRowLength("0A0042", 42));
-    ClickFind();
+    Click(IDC_FIND);
     EXPECT_TRUE(boxes.boxes.empty());
     ASSERT_EQ(dialog.m_lstUnits.size(), 2u);
-    EXPECT_EQ(IdsOf(Lines()), std::vector<std::string>{"0A0042 1"});
+    EXPECT_EQ(ListedUnits(), std::vector<std::string>{"0A0042 1"});
 }
 
 TEST_F(FindTest, OnlyTooShortRowsLeaveTheListEmptyWithoutSelectionOrBox) {
     Arrive(ReplyOfRowLength("0A0041", 41));
-    ClickFind();
+    Click(IDC_FIND);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(List().GetCount(), 0);
     EXPECT_EQ(List().GetCurSel(), LB_ERR);
@@ -87,7 +88,7 @@ TEST_F(FindTest, OnlyTooShortRowsLeaveTheListEmptyWithoutSelectionOrBox) {
 TEST_F(FindTest, FillingTwiceGivesTheSameLines) {
     Answer("id=0A1B2C ip=10.0.0.10 ip2=10.0.1.10 name=Lab bench");
     Answer("id=3C4D5E dhcp=1 ip=10.0.0.57 name=Office (DHCP)");
-    ClickFind();
+    Click(IDC_FIND);
     const std::vector<std::string> rows = dialog.m_lstUnits;
     const std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 3u);
@@ -99,22 +100,22 @@ TEST_F(FindTest, FillingTwiceGivesTheSameLines) {
 TEST_F(FindTest, EnterAfterFindSelectsLineZeroAndASecondEnterDoesNothing) {
     Answer("id=0A1B2C ip=10.0.0.10 mask=255.255.0.0 gw=10.0.0.254 name=Lab bench");
     Answer("id=5E6F70 ip=10.0.0.12 name=Store room");
-    ClickFind();
-    PressEnter();
+    Click(IDC_FIND);
+    PressKey(Qt::Key_Return);
     EXPECT_EQ(dialog.m_strUnitId, "0A1B2C");
     EXPECT_EQ(dialog.m_strSelNetmask, "255.255.0.0");
     EXPECT_EQ(List().GetCurSel(), LB_ERR);
     EXPECT_TRUE(Widget(IDC_SEND)->isEnabled());
 
     dialog.m_strUnitId = "marker";  // a second selection would overwrite it
-    PressEnter();
+    PressKey(Qt::Key_Return);
     EXPECT_EQ(dialog.m_strUnitId, "marker");
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
 TEST_F(FindTest, MarkupAndOddBytesInANameAreShownAsPlainText) {
     Answer("id=0A1B2C ip=10.0.0.10 fault=odd-name");
-    ClickFind();
+    Click(IDC_FIND);
     DoubleClickLine(0);
     const std::string name(quernet::sim::ODD_NAME);
     EXPECT_EQ(dialog.m_strSelName, name);
@@ -132,23 +133,16 @@ struct SelectionCase {
     std::vector<std::string> shown;  // ID, DHCP, IP, netmask, gateway, name, Idx
 };
 
-class SelectionTest : public FindDialogFixture,
-                      public ::testing::WithParamInterface<SelectionCase> {};
+class SelectionTest : public DialogFixture, public ::testing::WithParamInterface<SelectionCase> {};
 
 TEST_P(SelectionTest, DoubleClickShowsTheSevenFields) {
     const SelectionCase& c = GetParam();
     Arrive(c.interface ? std::string(c.mainText) + '\0' + ' ' + c.interface + '\0' : c.mainText);
-    ClickFind();
+    Click(IDC_FIND);
     ASSERT_EQ(List().GetCount(), 1);
     DoubleClickLine(0);
-    const std::vector<std::string> shown = {
-        dialog.m_strSelId,      dialog.m_strSelDhcp, dialog.m_strSelIp, dialog.m_strSelNetmask,
-        dialog.m_strSelGateway, dialog.m_strSelName, dialog.m_strSelIdx};
-    EXPECT_EQ(shown, c.shown);
-    const std::vector<std::string> working = {
-        dialog.m_strUnitId,      dialog.m_strUnitDhcp, dialog.m_strUnitIp, dialog.m_strUnitNetmask,
-        dialog.m_strUnitGateway, dialog.m_strUnitName, dialog.m_strUnitIdx};
-    EXPECT_EQ(working, shown);
+    EXPECT_EQ(ShownCopies(dialog), c.shown);
+    EXPECT_EQ(WorkingCopies(dialog), c.shown);
     EXPECT_EQ(static_cast<QLabel*>(Widget(IDC_SEL_GATEWAY))->text().toStdString(), c.shown[4]);
     EXPECT_TRUE(Widget(IDC_SEND)->isEnabled());
     EXPECT_TRUE(boxes.boxes.empty());
@@ -182,10 +176,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, SelectionTest, ::testing::ValuesIn(SELECTION_CAS
 
 TEST_F(FindTest, SecondInterfaceForcesDhcpOffAndDisablesTheBoxAndTheGateway) {
     Answer("id=0A1B2C ip=10.0.0.10 ip2=10.0.1.10 name=Lab bench");
-    ClickFind();
-    QTest::mouseClick(Widget(IDC_NEW_DHCP), Qt::LeftButton);
+    Click(IDC_FIND);
+    Click(IDC_NEW_DHCP);
     ASSERT_EQ(dialog.m_bNewDhcp, 1);
-    ASSERT_EQ(IdOf(Lines()[0]), "0A1B2C 2");
+    ASSERT_EQ(ListedUnits()[0], "0A1B2C 2");
     DoubleClickLine(0);
     EXPECT_EQ(dialog.m_strUnitIdx, "2");
     EXPECT_EQ(dialog.m_bNewDhcp, 0);
@@ -197,18 +191,17 @@ TEST_F(FindTest, SecondInterfaceForcesDhcpOffAndDisablesTheBoxAndTheGateway) {
     EXPECT_TRUE(Widget(IDC_SEND)->isEnabled());
 }
 
-class KeepsDhcpTest : public FindDialogFixture,
-                      public ::testing::WithParamInterface<const char*> {};
+class KeepsDhcpTest : public DialogFixture, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(KeepsDhcpTest, FirstInterfaceOrNoIndexKeepsDhcpAndEnablesTheBox) {
     // The box was disabled by a second interface chosen before.
     Answer("id=0A1B2C ip=10.0.0.10 ip2=10.0.1.10 name=Lab bench");
-    ClickFind();
+    Click(IDC_FIND);
     DoubleClickLine(0);
     ASSERT_FALSE(Widget(IDC_NEW_DHCP)->isEnabled());
 
     Answer(std::string("id=3C4D5E ip=10.0.0.57 ") + GetParam() + " name=Office");
-    ClickFind();
+    Click(IDC_FIND);
     dialog.m_bNewDhcp = 1;
     dialog.UpdateData(FALSE);
     DoubleClickLine(0);
@@ -227,27 +220,20 @@ INSTANTIATE_TEST_SUITE_P(Idx, KeepsDhcpTest, ::testing::Values("", "fault=no-ind
 TEST_F(FindTest, MalformedLineChangesNothingButTheListSelection) {
     Answer("id=0A1B2C ip=10.0.0.10 ip2=10.0.1.10 name=Lab bench");
     Arrive(std::string("0B0001 0 10.0.0.9_________________________________\0 0", 54));
-    ClickFind();
-    ASSERT_EQ(IdOf(Lines()[2]), "0B0001 1");
+    Click(IDC_FIND);
+    ASSERT_EQ(ListedUnits()[2], "0B0001 1");
     DoubleClickLine(1);  // Idx "1": DHCP box enabled
-    QTest::mouseClick(Widget(IDC_NEW_DHCP), Qt::LeftButton);
-    const std::vector<std::string> before = {
-        dialog.m_strUnitId,      dialog.m_strUnitDhcp,    dialog.m_strUnitIp,
-        dialog.m_strUnitNetmask, dialog.m_strUnitGateway, dialog.m_strUnitName,
-        dialog.m_strUnitIdx,     dialog.m_strSelId,       dialog.m_strSelName,
-        dialog.m_strSelGateway,  dialog.m_strSelIdx};
+    Click(IDC_NEW_DHCP);
+    const std::vector<std::string> workingBefore = WorkingCopies(dialog);
+    const std::vector<std::string> shownBefore = ShownCopies(dialog);
     ASSERT_EQ(dialog.m_bNewDhcp, 1);
 
     DoubleClickLine(2);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].type & MB_ICONMASK, MB_ICONSTOP);
     EXPECT_EQ(List().GetCurSel(), LB_ERR);
-    const std::vector<std::string> after = {
-        dialog.m_strUnitId,      dialog.m_strUnitDhcp,    dialog.m_strUnitIp,
-        dialog.m_strUnitNetmask, dialog.m_strUnitGateway, dialog.m_strUnitName,
-        dialog.m_strUnitIdx,     dialog.m_strSelId,       dialog.m_strSelName,
-        dialog.m_strSelGateway,  dialog.m_strSelIdx};
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(WorkingCopies(dialog), workingBefore);
+    EXPECT_EQ(ShownCopies(dialog), shownBefore);
     EXPECT_EQ(static_cast<QLabel*>(Widget(IDC_SEL_ID))->text(), "0A1B2C");
     EXPECT_EQ(dialog.m_bNewDhcp, 1);
     EXPECT_EQ(dialog.GetDlgItem<CButton>(IDC_NEW_DHCP)->GetCheck(), BST_CHECKED);

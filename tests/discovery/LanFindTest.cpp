@@ -1,54 +1,26 @@
 // Find with real sockets on a simulated LAN: ctest runs each case under netlab with the LAN it
 // names. Outside a namespace made for it, nothing is sent and every case is skipped.
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QTest>
 #include <string>
 #include <vector>
 
-#include "MessageBoxRecorder.h"
-#include "NetnsGuard.h"
-#include "PosixSockets.h"
-#include "ProgramResources.h"
-#include "QuernetDlg.h"
-#include "Resource.h"
+#include "DialogFixture.h"
 
 namespace {
 
-class LanFindTest : public ::testing::Test {
+class LanFindTest : public LanDialogFixture {
   protected:
-    void SetUp() override {
-        if (!quernet::InPrivateNetworkNamespace()) {
-            GTEST_SKIP() << "needs the network namespace of a simulated LAN (netlab)";
-        }
-        RegisterProgramResources();
-        dialog.Create();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.GetSafeHwnd()));
-    }
-
     /// Find at real speed; the ID and Idx of every line shown.
     std::vector<std::string> Find() {
-        QTest::mouseClick(dialog.GetDlgItem(IDC_FIND)->GetSafeHwnd(), Qt::LeftButton);
-        const CListBox& list = *dialog.GetDlgItem<CListBox>(IDC_UNIT_LIST);
-        std::vector<std::string> lines;
-        for (int line = 0; line < list.GetCount(); ++line) {
-            const std::string text = list.GetText(line);
-            lines.push_back(text.substr(0, 6) + ' ' + text.back());
-        }
-        return lines;
+        Click(IDC_FIND);
+        return ListedUnits();
     }
-
-    quernet::PosixSockets sockets;
-    MessageBoxRecorder boxes;
-    CQuernetDlg dialog{sockets};
 };
 
 TEST_F(LanFindTest, OneUnitIsFoundAndShown) {
     EXPECT_EQ(Find(), std::vector<std::string>{"4A5B6C 1"});
     EXPECT_TRUE(boxes.boxes.empty());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    PressKey(Qt::Key_Return);
     EXPECT_EQ(dialog.m_strSelIp, "10.0.0.20");
     EXPECT_EQ(dialog.m_strSelGateway, "10.0.0.254");
     EXPECT_EQ(dialog.m_strSelName, "Pump house 3");

@@ -1,13 +1,12 @@
 // Where the columns of the unit list are drawn, against the header labels above the list.
 
 #include <QFontMetrics>
-#include <QImage>
 #include <QStyle>
 #include <array>
 #include <cstdio>
 
+#include "DialogFixture.h"
 #include "DialogTemplates.h"
-#include "FindDialogFixture.h"
 
 namespace {
 
@@ -17,20 +16,12 @@ constexpr int HEADER_ROW_Y = 35;
 /// "Just right of its label": within this many dialog units (three average characters).
 constexpr int NEAR_DLU = 12;
 
-class ListAlignmentTest : public FindDialogFixture {
+class ListAlignmentTest : public DialogFixture {
   protected:
     int DluToPixels(int dlu) const {
         RECT rect{0, 0, dlu, 0};
         dialog.MapDialogRect(&rect);
         return rect.right;
-    }
-
-    /// The window as it stands, as a PNG file in the build tree for review.
-    void SaveScreenshot(const char* file) const {
-        const QImage shot = dialog.GetSafeHwnd()->grab().toImage();
-        const QString path = QStringLiteral(QUERNET_SCREENSHOT_DIR "/") + QString::fromUtf8(file);
-        ASSERT_TRUE(shot.save(path));
-        EXPECT_EQ(QImage(path).size(), shot.size());
     }
 
     /// Where the header label of each column begins, in the dialog's pixels.
@@ -84,7 +75,7 @@ TEST_F(ListAlignmentTest, EachColumnStartsAtOrJustRightOfItsHeaderLabel) {
         std::snprintf(text, sizeof text, "%s %s %15s %15s %15s %s", id, dhcp, ip, mask, gw, name);
         Arrive(std::string(text) + std::string("\0 0", 3));
     }
-    ClickFind();
+    Click(IDC_FIND);
     ASSERT_EQ(List().GetCount(), static_cast<int>(std::size(units)));
 
     const std::array<int, 5> labels = LabelX();
@@ -97,7 +88,7 @@ TEST_F(ListAlignmentTest, EachColumnStartsAtOrJustRightOfItsHeaderLabel) {
             EXPECT_LE(columns[c], labels[c] + near);
         }
     }
-    SaveScreenshot("main-window-aligned-columns.png");
+    SaveScreenshot("main-window-aligned-columns");
 }
 
 TEST_F(ListAlignmentTest, ScreenshotOfTheFilledList) {
@@ -105,9 +96,9 @@ TEST_F(ListAlignmentTest, ScreenshotOfTheFilledList) {
     Answer("id=3C4D5E dhcp=1 ip=10.0.0.57 gw=10.0.0.254 name=Office (DHCP)");
     Answer("id=5E6F70 ip=10.0.0.12 gw=10.0.0.254 name=Store room");
     Answer("id=00A0B0 ip=192.168.7.20 gw=192.168.7.1 name=Workshop");
-    ClickFind();
+    Click(IDC_FIND);
     ASSERT_EQ(List().GetCount(), 5);
-    SaveScreenshot("main-window-found-units.png");
+    SaveScreenshot("main-window-found-units");
 }
 
 }  // namespace

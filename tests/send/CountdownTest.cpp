@@ -1,34 +1,33 @@
 // The countdown after a successful "Send", driven tick by tick: the bar, the automatic search
 // at the last tick, and a search by the user that cancels it.
 
-#include <QDir>
-#include <QPixmap>
 #include <ostream>
 #include <string>
 
-#include "SendFixture.h"
+#include "DialogFixture.h"
+#include "UnitReplies.h"
 
 namespace quernet::test {
 namespace {
 
-class CountdownTest : public MainWindowTest {
+class CountdownTest : public DialogFixture {
   protected:
     /// Selects a unit, sends it a fixed address, and queues its reply for the search that follows.
     void SendTo(const std::string& indexPart) {
         if (dialog.m_ctrlNewIp.IsBlank()) {
-            ASSERT_NO_FATAL_FAILURE(
-                Enter({"10", "0", "0", "42"}, {"255", "255", "255", "0"}, BLANK));
+            ASSERT_NO_FATAL_FAILURE(TypeNewAddresses({"10", "0", "0", "42"},
+                                                     {"255", "255", "255", "0"}, BLANK_ADDRESS));
         }
         ASSERT_NO_FATAL_FAILURE(FindAndSelect(UnitReply('0', indexPart)));
         Click(IDC_SEND);
-        ASSERT_EQ(dialog.m_nCountdownState, 1);
-        ASSERT_TRUE(dialog.IsTimerRunning(COUNTDOWN_TIMER));
-        sockets.Queue(0, UnitReply('0', indexPart));
+        ASSERT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_ARMED);
+        ASSERT_TRUE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
+        Arrive(UnitReply('0', indexPart));
         probesAtSend = Probes();
     }
 
     /// One tick of the countdown timer; false when it was not running.
-    bool Tick() { return dialog.DeliverTimerTick(COUNTDOWN_TIMER); }
+    bool Tick() { return dialog.DeliverTimerTick(CQuernetDlg::COUNTDOWN_TIMER_ID); }
 
     int BarPos() const { return dialog.m_ctrlSendProgress.GetPos(); }
     int BarUpper() const {
@@ -66,14 +65,15 @@ TEST_P(TicksTest, BarCountsThenSearchesAtTheLastTick) {
         ASSERT_TRUE(SendBarShown()) << "tick " << tick;
         ASSERT_EQ(BarUpper(), countdown.ticks);
         ASSERT_EQ(BarPos(), tick);
-        ASSERT_EQ(dialog.m_nCountdownState, 2);
+        ASSERT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_COUNTING);
         ASSERT_EQ(Probes(), probesAtSend) << "no search before the last tick";
     }
     ASSERT_TRUE(Tick());
     EXPECT_FALSE(SendBarShown());
     EXPECT_EQ(Probes(), probesAtSend + 1) << "one search at the last tick";
-    EXPECT_EQ(dialog.m_nCountdownState, 0) << "even though the search set 4";
-    EXPECT_FALSE(dialog.IsTimerRunning(COUNTDOWN_TIMER));
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_IDLE)
+        << "even though the search left it in discovery";
+    EXPECT_FALSE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
     EXPECT_EQ(dialog.GetDlgItem<CListBox>(IDC_UNIT_LIST)->GetCount(), 1) << "the list is new";
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -85,8 +85,7 @@ TEST_F(CountdownTest, FirstInterfaceShowsThirds) {
     ASSERT_NO_FATAL_FAILURE(SendTo(FIRST_INTERFACE));
     ASSERT_TRUE(Tick());
     EXPECT_EQ(BarPos() * 3, BarUpper());
-    const QString shot = QDir::current().filePath("send-countdown-one-third.png");
-    EXPECT_TRUE(dialog.GetSafeHwnd()->grab().save(shot)) << shot.toStdString();
+    SaveScreenshot("send-countdown-one-third");
     ASSERT_TRUE(Tick());
     EXPECT_EQ(BarPos() * 3, BarUpper() * 2);
 }
@@ -97,10 +96,10 @@ TEST_F(CountdownTest, FindWhileCountingCancelsWithoutASecondSearch) {
     ASSERT_TRUE(SendBarShown());
     Click(IDC_FIND);
     EXPECT_EQ(Probes(), probesAtSend + 1);
-    EXPECT_EQ(dialog.m_nCountdownState, 4);
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_DISCOVERY);
     ASSERT_TRUE(Tick());
     EXPECT_FALSE(SendBarShown());
-    EXPECT_EQ(dialog.m_nCountdownState, 0);
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_IDLE);
     EXPECT_FALSE(Tick()) << "the timer has stopped";
     EXPECT_EQ(Probes(), probesAtSend + 1);
 }
@@ -110,8 +109,8 @@ TEST_F(CountdownTest, FindBeforeTheFirstTickMeansTheBarNeverShows) {
     Click(IDC_FIND);
     ASSERT_TRUE(Tick());
     EXPECT_FALSE(SendBarShown());
-    EXPECT_EQ(dialog.m_nCountdownState, 0);
-    EXPECT_FALSE(dialog.IsTimerRunning(COUNTDOWN_TIMER));
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_IDLE);
+    EXPECT_FALSE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
     EXPECT_EQ(Probes(), probesAtSend + 1) << "only the user's search";
 }
 
@@ -121,9 +120,9 @@ TEST_F(CountdownTest, TickWhenIdleDoesNothing) {
         ASSERT_TRUE(Tick());
     }
     // A tick that was already queued when the timer stopped.
-    dialog.SetTimer(COUNTDOWN_TIMER, 500);
+    dialog.SetTimer(CQuernetDlg::COUNTDOWN_TIMER_ID, 500);
     ASSERT_TRUE(Tick());
-    EXPECT_EQ(dialog.m_nCountdownState, 0);
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_IDLE);
     EXPECT_FALSE(SendBarShown());
     EXPECT_EQ(Probes(), probesAtSend + 1);
 }

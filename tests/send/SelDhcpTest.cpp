@@ -4,7 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "SendFixture.h"
+#include "DialogFixture.h"
+#include "UnitReplies.h"
 
 namespace quernet::test {
 namespace {
@@ -22,7 +23,9 @@ const ShownDhcpCase SHOWN_DHCP_CASES[] = {
     {"SecondInterfaceStaysOff", SECOND_INTERFACE, BST_UNCHECKED, false},
 };
 
-class ShownDhcpTest : public MainWindowTest, public ::testing::WithParamInterface<ShownDhcpCase> {};
+using MainWindowTest = DialogFixture;
+
+class ShownDhcpTest : public DialogFixture, public ::testing::WithParamInterface<ShownDhcpCase> {};
 
 TEST_P(ShownDhcpTest, ClickOnShownFlagOne) {
     const ShownDhcpCase& shown = GetParam();
@@ -40,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(SelDhcp, ShownDhcpTest, ::testing::ValuesIn(SHOWN_DHCP_
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, SecondInterfaceAfterShownFlagSendsItsAddresses) {
-    ASSERT_NO_FATAL_FAILURE(Enter({"10", "0", "1", "99"}, {"255", "255", "255", "0"}, BLANK));
+    ASSERT_NO_FATAL_FAILURE(
+        TypeNewAddresses({"10", "0", "1", "99"}, {"255", "255", "255", "0"}, BLANK_ADDRESS));
     ASSERT_NO_FATAL_FAILURE(FindAndSelect(UnitReply('1', SECOND_INTERFACE)));
     Click(IDC_SEL_DHCP);
     Click(IDC_SEND);

@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "DialogFixture.h"
 #include "DisplayRow.h"
-#include "NetnsGuard.h"
-#include "PosixSockets.h"
-#include "SendFixture.h"
+#include "UnitProtocol.h"
 
 namespace quernet::test {
 namespace {
@@ -44,13 +43,13 @@ std::vector<std::string> Words(const char* text) {
     return words;
 }
 
-class LanSendTest : public DialogFixture<PosixSockets> {
+class LanSendTest : public LanDialogFixture {
   protected:
     void SetUp() override {
-        if (!InPrivateNetworkNamespace() || std::getenv("NETLAB_LOG") == nullptr) {
-            GTEST_SKIP() << "needs a simulated LAN: run under tools/netlab/netlab";
+        LanDialogFixture::SetUp();
+        if (!IsSkipped() && std::getenv("NETLAB_LOG") == nullptr) {
+            GTEST_SKIP() << "needs the log of a simulated LAN: run under tools/netlab/netlab";
         }
-        dialog.Create();
     }
 
     /// "Find", then a double click on the line of the unit's interface.
@@ -84,9 +83,10 @@ class LanSendTest : public DialogFixture<PosixSockets> {
     void SendAndWaitForTheNewList() {
         Click(IDC_SEND);
         ASSERT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
-        ASSERT_EQ(dialog.m_nCountdownState, 1);
-        ASSERT_TRUE(
-            QTest::qWaitFor([this] { return dialog.m_nCountdownState == 0; }, COUNTDOWN_DONE_MS));
+        ASSERT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_ARMED);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return dialog.m_nCountdownState == CQuernetDlg::COUNTDOWN_IDLE; },
+            COUNTDOWN_DONE_MS));
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
     }
 
@@ -136,8 +136,8 @@ class LanSendTest : public DialogFixture<PosixSockets> {
 };
 
 TEST_F(LanSendTest, FixedAddressThenProbeAfterCountdown) {
-    ASSERT_NO_FATAL_FAILURE(
-        Enter({"10", "0", "0", "42"}, {"255", "255", "255", "0"}, {"10", "0", "0", "254"}));
+    ASSERT_NO_FATAL_FAILURE(TypeNewAddresses({"10", "0", "0", "42"}, {"255", "255", "255", "0"},
+                                             {"10", "0", "0", "254"}));
     ASSERT_NO_FATAL_FAILURE(FindAndSelect("5E6F70", "1"));
     ASSERT_NO_FATAL_FAILURE(SendAndWaitForTheNewList());
 
@@ -177,7 +177,8 @@ TEST_F(LanSendTest, Dhcp) {
 }
 
 TEST_F(LanSendTest, SecondInterface) {
-    ASSERT_NO_FATAL_FAILURE(Enter({"10", "0", "1", "99"}, {"255", "255", "255", "0"}, BLANK));
+    ASSERT_NO_FATAL_FAILURE(
+        TypeNewAddresses({"10", "0", "1", "99"}, {"255", "255", "255", "0"}, BLANK_ADDRESS));
     ASSERT_NO_FATAL_FAILURE(FindAndSelect("0A1B2C", "2"));
     ASSERT_NO_FATAL_FAILURE(SendAndWaitForTheNewList());
 

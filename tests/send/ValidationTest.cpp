@@ -6,22 +6,23 @@
 #include <string>
 #include <vector>
 
-#include "SendFixture.h"
+#include "DialogFixture.h"
+#include "UnitReplies.h"
 #include "Wnd.h"
 
 namespace quernet::test {
 namespace {
 
-constexpr Fields IP{"192", "168", "1", "10"};
-constexpr Fields MASK{"255", "255", "255", "0"};
-constexpr Fields GATEWAY{"192", "168", "1", "1"};
+constexpr AddressFields IP{"192", "168", "1", "10"};
+constexpr AddressFields MASK{"255", "255", "255", "0"};
+constexpr AddressFields GATEWAY{"192", "168", "1", "1"};
 
 struct EntryCase {
     const char* name;
     bool dhcp;  // the check box ticked before the entries
-    Fields ip;
-    Fields netmask;
-    Fields gateway;
+    AddressFields ip;
+    AddressFields netmask;
+    AddressFields gateway;
     std::string indexPart;  // of the selected unit's reply
     const char* box;        // the one box shown, or nullptr
     const char* command;    // what goes out, or nullptr for nothing
@@ -29,11 +30,12 @@ struct EntryCase {
 };
 
 const EntryCase ENTRY_CASES[] = {
-    {"DhcpWithBlankAddresses", true, BLANK, BLANK, BLANK, FIRST_INTERFACE, nullptr, "0A1B2C 5 1"},
+    {"DhcpWithBlankAddresses", true, BLANK_ADDRESS, BLANK_ADDRESS, BLANK_ADDRESS, FIRST_INTERFACE,
+     nullptr, "0A1B2C 5 1"},
     {"DhcpIgnoresWrongAddresses",
      true,
      {"1", "2", "", ""},
-     BLANK,
+     BLANK_ADDRESS,
      {"7", "", "", ""},
      FIRST_INTERFACE,
      nullptr,
@@ -62,7 +64,7 @@ const EntryCase ENTRY_CASES[] = {
      FIRST_INTERFACE,
      "Wrong net mask entry!",
      nullptr},
-    {"BlankGatewayIsZero", false, IP, MASK, BLANK, FIRST_INTERFACE, nullptr,
+    {"BlankGatewayIsZero", false, IP, MASK, BLANK_ADDRESS, FIRST_INTERFACE, nullptr,
      "0A1B2C 5 0 192.168.01.10 255.255.255.00 00.00.00.00"},
     {"GatewayWithOneField",
      false,
@@ -102,7 +104,7 @@ const EntryCase ENTRY_CASES[] = {
      false,
      {"10", "0", "1", "99"},
      MASK,
-     BLANK,
+     BLANK_ADDRESS,
      SECOND_INTERFACE,
      nullptr,
      "0A1B2C 6 10.00.01.99 255.255.255.00 QN2I"},
@@ -116,12 +118,12 @@ const EntryCase ENTRY_CASES[] = {
      nullptr},
 };
 
-class EntryTest : public MainWindowTest, public ::testing::WithParamInterface<EntryCase> {};
+class EntryTest : public DialogFixture, public ::testing::WithParamInterface<EntryCase> {};
 
 TEST_P(EntryTest, ChecksThenSends) {
     const EntryCase& entry = GetParam();
     // Typed before the selection, which disables the gateway of a second interface.
-    ASSERT_NO_FATAL_FAILURE(Enter(entry.ip, entry.netmask, entry.gateway));
+    ASSERT_NO_FATAL_FAILURE(TypeNewAddresses(entry.ip, entry.netmask, entry.gateway));
     ASSERT_NO_FATAL_FAILURE(FindAndSelect(UnitReply('0', entry.indexPart)));
     const int stateBefore = dialog.m_nCountdownState;
     if (entry.dhcp) {
@@ -141,11 +143,11 @@ TEST_P(EntryTest, ChecksThenSends) {
         EXPECT_EQ(cursorDuringBox, std::vector<int>{1}) << "the box comes before the cursor ends";
         EXPECT_TRUE(dialog.GetDlgItem(IDC_SEND)->IsWindowEnabled());
         EXPECT_EQ(dialog.m_nCountdownState, stateBefore);
-        EXPECT_FALSE(dialog.IsTimerRunning(COUNTDOWN_TIMER));
+        EXPECT_FALSE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
     } else {
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
         EXPECT_FALSE(dialog.GetDlgItem(IDC_SEND)->IsWindowEnabled());
-        EXPECT_EQ(dialog.m_nCountdownState, 1);
+        EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_ARMED);
     }
     EXPECT_EQ(Commands(),
               entry.command ? std::vector<std::string>{entry.command} : std::vector<std::string>{});
@@ -156,13 +158,13 @@ TEST_P(EntryTest, ChecksThenSends) {
 INSTANTIATE_TEST_SUITE_P(Send, EntryTest, ::testing::ValuesIn(ENTRY_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-using SendTest = MainWindowTest;
+using SendTest = DialogFixture;
 
 TEST_F(SendTest, EmptyIdxSendsCommand5) {
     ASSERT_NO_FATAL_FAILURE(FindAndSelect(UnitReply('0', FIRST_INTERFACE)));
     // No unit row has an empty Idx; the working copy can only be empty before any selection.
     dialog.m_strUnitIdx.clear();
-    ASSERT_NO_FATAL_FAILURE(Enter(IP, MASK, GATEWAY));
+    ASSERT_NO_FATAL_FAILURE(TypeNewAddresses(IP, MASK, GATEWAY));
     Click(IDC_SEND);
     EXPECT_EQ(Commands(),
               std::vector<std::string>{"0A1B2C 5 0 192.168.01.10 255.255.255.00 192.168.01.01"});
@@ -182,7 +184,7 @@ TEST_F(SendTest, FailedCommandShowsUdpConfigErrorAndKeepsTheUnit) {
     ASSERT_NO_FATAL_FAILURE(FindAndSelect(UnitReply('0', FIRST_INTERFACE)));
     sockets.Fail(FakeSockets::Call::Bind, static_cast<int>(sockets.Lines("bind").size()) + 1,
                  EADDRNOTAVAIL);
-    ASSERT_NO_FATAL_FAILURE(Enter(IP, MASK, GATEWAY));
+    ASSERT_NO_FATAL_FAILURE(TypeNewAddresses(IP, MASK, GATEWAY));
     Click(IDC_SEND);
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{
                                  "bind failed with error " + std::to_string(EADDRNOTAVAIL) + "\n",
@@ -191,8 +193,8 @@ TEST_F(SendTest, FailedCommandShowsUdpConfigErrorAndKeepsTheUnit) {
     EXPECT_TRUE(Commands().empty());
     EXPECT_TRUE(dialog.GetDlgItem(IDC_SEND)->IsWindowEnabled());
     EXPECT_EQ(dialog.m_strSelId, "0A1B2C");
-    EXPECT_EQ(dialog.m_nCountdownState, 4) << "as the Find left it";
-    EXPECT_FALSE(dialog.IsTimerRunning(COUNTDOWN_TIMER));
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_DISCOVERY) << "as the Find left it";
+    EXPECT_FALSE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
     EXPECT_EQ(WaitCursorDepth(), 0);
 }
 
@@ -203,7 +205,7 @@ TEST_F(SendTest, ShortSendIsAFailure) {
     Click(IDC_SEND);
     EXPECT_EQ(boxes.Texts(),
               (std::vector<std::string>{"Windows TCP/IP Problem", "UDP config error!"}));
-    EXPECT_FALSE(dialog.IsTimerRunning(COUNTDOWN_TIMER));
+    EXPECT_FALSE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
 }
 
 TEST_F(SendTest, NoInterfaceStillStartsTheCountdown) {
@@ -213,13 +215,13 @@ TEST_F(SendTest, NoInterfaceStillStartsTheCountdown) {
     Click(IDC_SEND);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_TRUE(Commands().empty());
-    EXPECT_EQ(dialog.m_nCountdownState, 1);
-    EXPECT_TRUE(dialog.IsTimerRunning(COUNTDOWN_TIMER));
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_ARMED);
+    EXPECT_TRUE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
 }
 
 TEST_F(SendTest, SuccessClearsTheShownUnitButKeepsTheEntries) {
     ASSERT_NO_FATAL_FAILURE(FindAndSelect(UnitReply('0', FIRST_INTERFACE)));
-    ASSERT_NO_FATAL_FAILURE(Enter(IP, MASK, GATEWAY));
+    ASSERT_NO_FATAL_FAILURE(TypeNewAddresses(IP, MASK, GATEWAY));
     Click(IDC_SEND);
     EXPECT_EQ(dialog.GetDlgItem<CListBox>(IDC_UNIT_LIST)->GetCount(), 0);
     EXPECT_EQ(dialog.GetDlgItem(IDC_SEL_ID)->GetWindowText(), "");
