@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "TestDialog.h"
+#include "qt/Metrics.h"
 
 namespace {
 
@@ -102,6 +103,23 @@ TEST_F(ControlsTest, TextExtentGrowsWithTheTextAndIsWiderThanTheListFont) {
     const int drawn =
         QFontMetrics(Widget(IDC_LIST)->font()).horizontalAdvance(QString::fromLatin1(row));
     EXPECT_GT(measured, drawn);
+}
+
+TEST_F(ControlsTest, TextExtentIsTheMeasuringFontsOfTheListFontWhateverItBecomes) {
+    const QString row = QStringLiteral("0A1B2C 0 192.168.1.10");
+    const auto measuringWidth = [&row](const QFont& listFont) {
+        return QFontMetrics(MeasuringFont(listFont)).horizontalAdvance(row);
+    };
+    const int before = dialog.list.GetTextExtent(row.toStdString());
+    EXPECT_EQ(before, measuringWidth(Widget(IDC_LIST)->font()));
+
+    // A new font of the dialog reaches the list, and its measurements, too.
+    QFont larger = Window()->font();
+    larger.setPointSize(larger.pointSize() * 2);
+    Window()->setFont(larger);
+    const int after = dialog.list.GetTextExtent(row.toStdString());
+    EXPECT_EQ(after, measuringWidth(Widget(IDC_LIST)->font()));
+    EXPECT_GT(after, before);
 }
 
 TEST_F(ControlsTest, StaticTextsAreShownAsWrittenAndReadBackByteForByte) {

@@ -25,13 +25,23 @@ void NotifyingLabel::mousePressEvent(QMouseEvent* event) {
 }
 
 ListBoxWidget::ListBoxWidget(QWidget* parent, Notify notify, bool notifyDoubleClicks)
-    : QListWidget(parent), m_notify(std::move(notify)), m_notifyDoubleClicks(notifyDoubleClicks) {
+    : QListWidget(parent),
+      m_notify(std::move(notify)),
+      m_notifyDoubleClicks(notifyDoubleClicks),
+      m_measuring(MeasuringFont(font())) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
 }
 
 int ListBoxWidget::TextExtent(const QString& text) const {
-    return QFontMetrics(MeasuringFont(font())).horizontalAdvance(text);
+    return m_measuring.horizontalAdvance(text);
+}
+
+void ListBoxWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        m_measuring = QFontMetrics(MeasuringFont(font()));
+    }
+    QListWidget::changeEvent(event);
 }
 
 void ListBoxWidget::focusInEvent(QFocusEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 // The Qt widgets behind the controls of a dialog template.
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -37,12 +38,15 @@ class ListBoxWidget : public QListWidget {
     int TextExtent(const QString& text) const;
 
   protected:
+    void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
     Notify m_notify;
     bool m_notifyDoubleClicks;
+    // Made once per font: a list fill measures every row many times.
+    QFontMetrics m_measuring;
 };
 
 /// A progress bar with the platform's range, step and wrap-around.
