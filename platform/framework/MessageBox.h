@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes. Every box of the program goes through one function, which tests replace with a
-// recorder that returns at once. Texts are shown as plain text, never as rich text.
+// recorder that returns at once. Texts are shown as plain text, never as rich text, each line as
+// given: a box never wraps a line of its own accord.
 
 #include <functional>
 #include <string>

@@ -1,4 +1,5 @@
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -303,6 +304,38 @@ TEST(MessageBoxes, TheFrameworksOwnBoxShowsPlainText) {
     EXPECT_EQ(shown, QStringLiteral("<b>bold</b>"));
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(icon, QMessageBox::Information);
+}
+
+TEST_F(DialogTest, TheFrameworksOwnBoxShowsEachLineAsGivenCentredOverItsOwner) {
+    SetMessageBoxFunction({});  // the fixture's recorder puts itself back
+    const QString line = QStringLiteral("wrapping ").repeated(10);
+    const QString text = line + QStringLiteral("\nshort\n") + line;
+    int lineWidth = 0;
+    int linesShown = 0;
+    int labelWidth = 0;
+    QPoint offCentre;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        QEvent layoutRequest(QEvent::LayoutRequest);  // on which Qt sizes its box anew
+        QApplication::sendEvent(box, &layoutRequest);
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text() == text) {
+                const QFontMetrics metrics(label->font());
+                lineWidth = metrics.horizontalAdvance(line);
+                labelWidth = label->contentsRect().width();
+                linesShown = label->heightForWidth(labelWidth) / metrics.lineSpacing();
+            }
+        }
+        offCentre = box->geometry().center() - Window()->geometry().center();
+        box->close();
+    });
+    dialog.MessageBox(text.toStdString(), "Caption", MB_ICONINFORMATION);
+    ASSERT_GT(lineWidth, 500) << "a line Qt would wrap";
+    ASSERT_LT(lineWidth, 700) << "a box that fits on the screen";
+    EXPECT_GE(labelWidth, lineWidth);
+    EXPECT_EQ(linesShown, 3);
+    EXPECT_LE(offCentre.manhattanLength(), 2);
 }
 
 }  // namespace
