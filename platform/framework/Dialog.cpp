@@ -1,5 +1,6 @@
 #include "Dialog.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <stdexcept>
 
@@ -41,6 +42,12 @@ void ReportHandlerFailure(const std::exception& failure) {
                     AfxGetAppTitle(), MB_ICONSTOP});
 }
 
+// A dialog belongs to a window, never to a control: to the window the control lies in.
+HWND TopLevelOf(const CWnd* wnd) {
+    const HWND hWnd = wnd ? wnd->GetSafeHwnd() : nullptr;
+    return hWnd ? hWnd->window() : nullptr;
+}
+
 }  // namespace
 
 CDialog::CDialog(const DialogTemplate& dialogTemplate, CWnd* pParentWnd)
@@ -55,14 +62,13 @@ CDialog::~CDialog() {
     DestroyWindow();
 }
 
-void CDialog::MakeWindow() {
+void CDialog::MakeWindow(HWND owner) {
     m_endResult.reset();
     m_defId = InitialDefId(m_template);
     m_style = m_template.style;
     m_systemMenu = CMenu();
     m_systemMenu.AppendMenu(MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
-    m_window = std::make_unique<DialogWindow>(*this, m_template,
-                                              m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr);
+    m_window = std::make_unique<DialogWindow>(*this, m_template, owner);
     m_hWnd = m_window.get();
     for (const DialogWindow::Control& control : m_window->Controls()) {
         if (control.item->id != IDC_STATIC) {
@@ -82,12 +88,23 @@ INT_PTR CDialog::DoModal() {
     if (m_window) {
         return -1;
     }
-    MakeWindow();
+    // Without a parent the platform gives a modal dialog to the application's main window.
+    const CWinApp* app = AfxGetApp();
+    const CWnd* mainWnd = app && app->m_pMainWnd != this ? app->m_pMainWnd : nullptr;
+    const QPointer<QWidget> owner = TopLevelOf(m_pParentWnd ? m_pParentWnd : mainWnd);
+    MakeWindow(owner);
     if (!m_endResult) {
+        if (owner) {
+            m_window->setWindowModality(Qt::WindowModal);
+        }
         m_window->exec();
     }
     const INT_PTR result = m_endResult.value_or(IDCANCEL);
     DestroyWindow();
+    if (owner) {
+        // Active again, the owner gives the focus back to the control that had it.
+        owner->activateWindow();
+    }
     return result;
 }
 
@@ -95,7 +112,7 @@ BOOL CDialog::Create() {
     if (m_window) {
         return FALSE;
     }
-    MakeWindow();
+    MakeWindow(TopLevelOf(m_pParentWnd));
     if (!m_endResult) {
         m_window->show();
         m_window->activateWindow();

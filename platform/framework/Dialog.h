@@ -25,7 +25,9 @@ class CDialog : public CWnd {
     ~CDialog() override;
 
     /// Makes the window, initialises it (OnInitDialog), shows it and runs it modally until
-    /// EndDialog; then destroys the window. Returns the EndDialog result.
+    /// EndDialog; then destroys the window and activates its owner again. Returns the EndDialog
+    /// result. The owner is the parent window, or without one the application's main window: the
+    /// dialog is centred over it and modal to it.
     INT_PTR DoModal();
     /// Makes, initialises and shows the window without running it modally (for tests). EndDialog
     /// then hides it and records the result.
@@ -97,7 +99,8 @@ class CDialog : public CWnd {
     friend class DialogWindow;
     friend void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
 
-    void MakeWindow();
+    /// Makes the window as one that belongs to `owner` (nullptr: to none).
+    void MakeWindow(HWND owner);
     void DispatchCommand(int nID, Notification code);
     void DispatchSysCommand(UINT nID, LPARAM lParam);
     void DispatchTimer(UINT_PTR nIDEvent);

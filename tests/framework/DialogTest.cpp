@@ -245,6 +245,44 @@ TEST_F(DialogTest, DestroyingTheWindowDetachesTheControlObjects) {
     EXPECT_EQ(dialog.GetSystemMenu(), nullptr);
 }
 
+class TestApp : public CWinApp {
+  public:
+    BOOL InitInstance() override { return FALSE; }
+};
+
+inline constexpr DialogItem BOX_ITEMS[] = {
+    {ControlKind::PushButton, IDOK, "OK", 5, 5, 40, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
+};
+inline constexpr DialogTemplate BOX_TEMPLATE{"Box", 50, 24, 0, BOX_ITEMS};
+
+TEST_F(DialogTest, AModalDialogBelongsToItsParentsWindowOrElseToTheMainWindow) {
+    TestApp app;
+    app.m_pMainWnd = &dialog;
+    Window()->move(20, 30);  // off the screen's centre, where a box without an owner goes
+    CWnd* const parents[] = {nullptr, dialog.GetDlgItem(IDC_BETA)};
+    for (CWnd* parent : parents) {
+        SCOPED_TRACE(parent ? "a control as parent" : "no parent");
+        dialog.GetDlgItem(IDC_LIST)->SetFocus();
+        CDialog box(BOX_TEMPLATE, parent);
+        QWidget* owner = nullptr;
+        Qt::WindowModality modality = Qt::NonModal;
+        QPoint offCentre;
+        QTimer::singleShot(0, [&] {
+            const QWidget* shown = box.GetSafeHwnd();
+            owner = shown->parentWidget();
+            modality = shown->windowModality();
+            offCentre = shown->geometry().center() - Window()->geometry().center();
+            box.EndDialog(IDOK);
+        });
+        EXPECT_EQ(box.DoModal(), IDOK);
+        EXPECT_EQ(owner, Window());
+        EXPECT_EQ(modality, Qt::WindowModal);
+        EXPECT_LE(offCentre.manhattanLength(), 2);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Window()));
+        EXPECT_EQ(Focused(), Widget(IDC_LIST));
+    }
+}
+
 TEST(DialogModal, DoModalRunsUntilEndDialogThenDestroysTheWindow) {
     TestDialog dialog;
     QWidget* seen = nullptr;
