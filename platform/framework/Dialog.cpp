@@ -217,7 +217,7 @@ void CDialog::Default() {
 }
 
 void CDialog::MapDialogRect(RECT* rect) const {
-    MapDialogUnits(*rect, BaseUnitsOf(DialogFont()));
+    MapDialogUnits(*rect, BaseUnitsFor(m_template, DialogFont()));
 }
 
 BOOL CDialog::OnInitDialog() {

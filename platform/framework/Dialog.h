@@ -81,7 +81,7 @@ class CDialog : public CWnd {
     /// message (SC_MINIMIZE minimises, SC_CLOSE runs the cancel command; nothing for the rest).
     void Default();
 
-    /// Dialog units into pixels of the dialog font.
+    /// Dialog units into this dialog's pixels.
     void MapDialogRect(RECT* rect) const;
 
   protected:

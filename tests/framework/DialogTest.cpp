@@ -7,6 +7,7 @@
 
 #include "TestDialog.h"
 #include "WinApp.h"
+#include "qt/Metrics.h"
 
 namespace {
 
@@ -295,6 +296,65 @@ TEST(DialogModal, DoModalRunsUntilEndDialogThenDestroysTheWindow) {
     EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
     EXPECT_EQ(dialog.list.GetSafeHwnd(), nullptr);
 }
+
+// A fixed label whose text is wider than its place at the platform's base units: eight W, each
+// wider than the average letter in any sans font, in nine average letters.
+inline constexpr std::string_view WIDE_TEXT = "WWWW WWWW";
+inline constexpr DialogItem FIXED_LABEL[] = {
+    {ControlKind::Static, IDC_STATIC, WIDE_TEXT, 5, 5, 36, 8},
+};
+inline constexpr DialogItem LABEL_WITH_ID[] = {
+    {ControlKind::Static, 200, WIDE_TEXT, 5, 5, 36, 8},
+};
+inline constexpr DialogItem TWO_LINE_LABEL[] = {
+    {ControlKind::Static, IDC_STATIC, WIDE_TEXT, 5, 5, 36, 16},
+};
+
+struct BaseUnitsCase {
+    const char* what;
+    DialogTemplate dialogTemplate;
+    bool widened;
+};
+
+void PrintTo(const BaseUnitsCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class BaseUnitsTest : public ::testing::TestWithParam<BaseUnitsCase> {};
+
+TEST_P(BaseUnitsTest, WidenedOnlyForAFixedLabelOfOneLineThatWouldNotHoldItsText) {
+    const BaseUnitsCase& c = GetParam();
+    const DialogBaseUnits platform = BaseUnitsOf(DialogFont());
+    const DialogItem& label = c.dialogTemplate.items[0];
+    const RECT atPlatformUnits = ItemRect(label, platform);
+    const QString text = QString::fromLatin1(label.text.data(), std::ssize(label.text));
+    ASSERT_GT(QFontMetricsF(DialogFont()).horizontalAdvance(text),
+              atPlatformUnits.right - atPlatformUnits.left);
+
+    CDialog dialog(c.dialogTemplate);
+    dialog.Create();
+    RECT fourByEight{0, 0, 4, 8};
+    dialog.MapDialogRect(&fourByEight);
+    EXPECT_EQ(fourByEight.bottom, platform.y);
+    if (c.widened) {
+        EXPECT_GT(fourByEight.right, platform.x);
+        const auto* shown = dialog.GetSafeHwnd()->findChild<QLabel*>();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_LE(QFontMetricsF(shown->font()).horizontalAdvance(text),
+                  shown->contentsRect().width());
+        EXPECT_LE(shown->heightForWidth(shown->width()), shown->height()) << "wraps";
+    } else {
+        EXPECT_EQ(fourByEight.right, platform.x);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, BaseUnitsTest,
+    ::testing::Values(BaseUnitsCase{"fixed", {"Fixed", 60, 20, 0, FIXED_LABEL}, true},
+                      BaseUnitsCase{
+                          "placeholder", {"Placeholder", 60, 20, 0, LABEL_WITH_ID}, false},
+                      BaseUnitsCase{"two_lines", {"Two lines", 60, 30, 0, TWO_LINE_LABEL}, false}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(WaitCursor, NestsAndIgnoresAnUnmatchedEnd) {
     CWnd window;

@@ -17,7 +17,7 @@
 DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& dialogTemplate, QWidget* parent)
     : QDialog(parent), m_owner(owner) {
     setFont(DialogFont());
-    m_baseUnits = BaseUnitsOf(font());
+    m_baseUnits = BaseUnitsFor(dialogTemplate, font());
     setWindowTitle(ToQString(dialogTemplate.caption));
     RECT client{0, 0, dialogTemplate.cx, dialogTemplate.cy};
     MapDialogUnits(client, m_baseUnits);
@@ -111,8 +111,7 @@ QWidget* DialogWindow::MakeControl(const DialogItem& item) {
             widget = new ProgressBarWidget(this);
             break;
     }
-    RECT rect{item.x, item.y, item.x + item.cx, item.y + item.cy};
-    MapDialogUnits(rect, m_baseUnits);
+    const RECT rect = ItemRect(item, m_baseUnits);
     widget->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     if (item.kind == ControlKind::Icon) {
         widget->resize(32, 32);

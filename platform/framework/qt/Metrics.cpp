@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <cstdlib>
 
+#include "Text.h"
+
 QFont DialogFont() {
     QFont font(QStringLiteral("Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
@@ -38,4 +40,39 @@ void MapDialogUnits(RECT& rect, DialogBaseUnits units) {
     rect.right = MulDiv(rect.right, units.x, 4);
     rect.top = MulDiv(rect.top, units.y, 8);
     rect.bottom = MulDiv(rect.bottom, units.y, 8);
+}
+
+RECT ItemRect(const DialogItem& item, DialogBaseUnits units) {
+    RECT rect{item.x, item.y, item.x + item.cx, item.y + item.cy};
+    MapDialogUnits(rect, units);
+    return rect;
+}
+
+namespace {
+
+bool HoldsItsText(const DialogItem& item, DialogBaseUnits units, const QFontMetricsF& metrics) {
+    const RECT rect = ItemRect(item, units);
+    return metrics.horizontalAdvance(ToQString(item.text)) <= rect.right - rect.left;
+}
+
+bool IsOneLineFixedLabel(const DialogItem& item, DialogBaseUnits units,
+                         const QFontMetricsF& metrics) {
+    const RECT rect = ItemRect(item, units);
+    return item.kind == ControlKind::Static && item.id == IDC_STATIC && item.cx > 0 &&
+           rect.bottom - rect.top < 2 * metrics.lineSpacing();
+}
+
+}  // namespace
+
+DialogBaseUnits BaseUnitsFor(const DialogTemplate& dialogTemplate, const QFont& font) {
+    DialogBaseUnits units = BaseUnitsOf(font);
+    const QFontMetricsF metrics(font);
+    for (const DialogItem& item : dialogTemplate.items) {
+        if (IsOneLineFixedLabel(item, units, metrics)) {
+            while (!HoldsItsText(item, units, metrics)) {
+                ++units.x;
+            }
+        }
+    }
+    return units;
 }

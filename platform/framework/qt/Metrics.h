@@ -3,6 +3,7 @@
 
 #include <QFont>
 
+#include "DialogTemplate.h"
 #include "WinTypes.h"
 
 /// Sans, 8 pt: the font of every dialog.
@@ -27,3 +28,13 @@ int MulDiv(int a, int b, int c);
 
 /// Dialog units into pixels.
 void MapDialogUnits(RECT& rect, DialogBaseUnits units);
+
+/// Where a template's control lies, in pixels.
+RECT ItemRect(const DialogItem& item, DialogBaseUnits units);
+
+/// The base units of a dialog made from a template in `font`: the platform's (BaseUnitsOf), with
+/// x raised just enough that each fixed label (IDC_STATIC) of one line holds its whole text. The
+/// templates were drawn for a font whose texts are narrower against its average letter than ours;
+/// a label would otherwise wrap its last word out of sight. A label with an id may get its text at
+/// run time, its template text then a mere placeholder.
+DialogBaseUnits BaseUnitsFor(const DialogTemplate& dialogTemplate, const QFont& font);
