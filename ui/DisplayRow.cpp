@@ -22,20 +22,36 @@ void CloseUpAddressColumns(std::string& row) {
 }
 
 // Inserts blanks at `p` until the text left of it is wider than `threshold`; returns where the
-// moved column now begins. A blank that adds no width ends the step: it never would.
+// moved column now begins. Each blank widens the text, so the count is first estimated from the
+// width of one blank and then settled by measuring: a few measurements instead of one per blank.
+// A blank that adds no width ends the step: it never would.
 std::size_t PushColumnPast(std::string& row, std::size_t p, int threshold, const TextWidth& width) {
-    int measured = width(std::string_view(row).substr(0, p));
-    while (measured <= threshold) {
-        row.insert(p, 1, ' ');
-        const int widened = width(std::string_view(row).substr(0, p + 1));
+    const std::string front = row.substr(0, p);
+    const auto widthWith = [&](std::size_t blanks) {
+        return width(front + std::string(blanks, ' '));
+    };
+    const int unmoved = widthWith(0);
+    if (unmoved > threshold) {
+        return p;
+    }
+    const int blankWidth = widthWith(1) - unmoved;
+    if (blankWidth <= 0) {
+        return p;
+    }
+    std::size_t blanks = static_cast<std::size_t>((threshold - unmoved) / blankWidth) + 1;
+    while (blanks > 1 && widthWith(blanks - 1) > threshold) {
+        --blanks;
+    }
+    for (int measured = widthWith(blanks); measured <= threshold;) {
+        const int widened = widthWith(blanks + 1);
         if (widened <= measured) {
-            row.erase(p, 1);
             break;
         }
-        ++p;
+        ++blanks;
         measured = widened;
     }
-    return p;
+    row.insert(p, blanks, ' ');
+    return p + blanks;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +36,34 @@ TEST(DisplayRow, ColumnsStartPastTheirThresholds) {
     EXPECT_EQ(shown.find("10.0.0.1"), 55u);   // gateway
     EXPECT_EQ(shown.find("Pump 3 1"), 73u);   // name, Idx behind it unaligned
     EXPECT_EQ(shown.substr(0, 6), "0A1B2C");
+}
+
+// A proportional font: a blank is 3 pixels, other characters 4 to 10 by their code, so the
+// number of blanks a step needs cannot be read off the width of one blank alone.
+int ProportionalWidth(std::string_view text) {
+    int width = 0;
+    for (char c : text) {
+        width += c == ' ' ? 3 : 4 + static_cast<unsigned char>(c) % 7;
+    }
+    return width;
+}
+
+TEST(DisplayRow, EachColumnStartsAtTheFirstPlacePastItsThreshold) {
+    const std::string shown = MakeDisplayRow(
+        "0A1B2C 1 192.168.100.100 255.255.255.0 10.0.0.1 WWWW mm 2", ProportionalWidth);
+    const std::size_t dhcp = 7 + shown.substr(7).find_first_not_of(' ');
+    std::vector<std::size_t> starts = {dhcp};
+    for (std::size_t column = 1; column < 5; ++column) {
+        const std::size_t blank = shown.find(' ', starts.back());
+        starts.push_back(shown.find_first_not_of(' ', blank));
+    }
+    const int thresholds[] = {64, 119, 249, 379, 509};
+    for (std::size_t column = 0; column < 5; ++column) {
+        const std::string_view front = std::string_view(shown).substr(0, starts[column]);
+        EXPECT_GT(ProportionalWidth(front), thresholds[column]) << "column " << column;
+        EXPECT_LE(ProportionalWidth(front.substr(0, front.size() - 1)), thresholds[column])
+            << "column " << column;
+    }
 }
 
 TEST(DisplayRow, ClosesUpBlanksLeadingTheAddressColumns) {
