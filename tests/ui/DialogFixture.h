@@ -109,7 +109,8 @@ class DialogFixture : public DialogFixtureOn<quernet::FakeSockets> {
 
     /// A datagram that reaches the endpoint of interface `endpoint` while the next Find listens.
     void Arrive(std::string datagram, std::size_t endpoint = 0);
-    /// The replies of a simulated unit (unitsim's SPEC: "id=0A1B2C ip=10.0.0.10 name=Lab").
+    /// The replies of a simulated unit (a unit as unitsim's --unit takes it: "id=0A1B2C
+    /// ip=10.0.0.10 name=Lab").
     void Answer(std::string_view spec, std::size_t endpoint = 0);
     /// "Find" with one unit answering, then a double click on its line: the unit is selected.
     void FindAndSelect(std::string reply);
