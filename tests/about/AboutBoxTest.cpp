@@ -102,7 +102,18 @@ TEST_P(AboutBoxTest, EndsAndLeavesTheMainWindowAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, AboutBoxTest,
-                         ::testing::Values(Ending::OkButton, Ending::Escape, Ending::CloseBox));
+                         ::testing::Values(Ending::OkButton, Ending::Escape, Ending::CloseBox),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                             switch (info.param) {
+                                 case Ending::OkButton:
+                                     return "OkButton";
+                                 case Ending::Escape:
+                                     return "Escape";
+                                 case Ending::CloseBox:
+                                     return "CloseBox";
+                             }
+                             return "Unknown";
+                         });
 
 // Screenshots for review, of the boxes as the framework really shows them.
 TEST(Screenshots, AboutBox) {
