@@ -1,0 +1,86 @@
+#include "AddressEntry.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace quernet {
+namespace {
+
+constexpr std::size_t MAX_FIELD_DIGITS = 3;
+constexpr unsigned MAX_FIELD_VALUE = 255;
+
+/// One field of typed text: blank when empty; nullopt when it is not a number up to 255.
+std::optional<std::optional<std::uint8_t>> ParseField(std::string_view text) {
+    if (text.empty()) {
+        return std::optional<std::uint8_t>{};
+    }
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.size() > MAX_FIELD_DIGITS || error != std::errc{} ||
+        end != text.data() + text.size() || value > MAX_FIELD_VALUE) {
+        return std::nullopt;
+    }
+    return std::optional(static_cast<std::uint8_t>(value));
+}
+
+/// The dotted text of an entry when its fields are all filled, or blank where that is allowed.
+std::optional<std::string> DottedText(const std::optional<AddressEntry>& entry, bool blankAllowed) {
+    if (!entry || (entry->filled != ADDRESS_FIELDS && !(blankAllowed && entry->filled == 0))) {
+        return std::nullopt;
+    }
+    char dotted[sizeof "255.255.255.255"];
+    std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", unsigned{entry->field[0]},
+                  unsigned{entry->field[1]}, unsigned{entry->field[2]}, unsigned{entry->field[3]});
+    return dotted;
+}
+
+}  // namespace
+
+std::optional<AddressEntry> ParseAddressEntry(std::string_view text) {
+    AddressEntry entry;
+    for (int index = 0; index < ADDRESS_FIELDS && !text.empty(); ++index) {
+        const std::size_t dot = text.find('.');
+        const auto field = ParseField(text.substr(0, dot));
+        if (!field) {
+            return std::nullopt;
+        }
+        if (*field) {
+            entry.field[static_cast<std::size_t>(index)] = **field;
+            ++entry.filled;
+        }
+        if (dot == std::string_view::npos) {
+            return entry;
+        }
+        text.remove_prefix(dot + 1);
+        if (index == ADDRESS_FIELDS - 1) {
+            return std::nullopt;  // a fifth field
+        }
+    }
+    return entry;
+}
+
+WrongEntry ReadNewAddresses(const std::optional<AddressEntry>& ip,
+                            const std::optional<AddressEntry>& netmask,
+                            const std::optional<AddressEntry>& gateway, NewAddresses& texts) {
+    struct Rule {
+        const std::optional<AddressEntry>& entry;
+        bool blankAllowed;
+        std::string& text;
+        WrongEntry wrong;
+    };
+    const std::array<Rule, 3> rules{{
+        {ip, false, texts.ip, WrongEntry::Ip},
+        {netmask, false, texts.netmask, WrongEntry::Netmask},
+        {gateway, true, texts.gateway, WrongEntry::Gateway},
+    }};
+    for (const Rule& rule : rules) {
+        auto dotted = DottedText(rule.entry, rule.blankAllowed);
+        if (!dotted) {
+            return rule.wrong;
+        }
+        rule.text = std::move(*dotted);
+    }
+    return WrongEntry::None;
+}
+
+}  // namespace quernet
