@@ -188,8 +188,13 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
     app.require_subcommand(1);
     app.formatter(std::make_shared<FullHelpFormatter>());
     app.footer(std::string(EXAMPLES) + '\n' + ExitStatusText());
-    app.failure_message([](const CLI::App*, const CLI::Error& e) {
-        return std::string(PROGRAM) + ": " + e.what() + "\nTry '" + std::string(PROGRAM) +
+    app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
+        const std::vector<std::string> rest = failed->remaining();
+        const std::string what =
+            failed->get_subcommands().empty() && !rest.empty()
+                ? "unknown subcommand \"" + rest.front() + "\" (there are find, set and apply)"
+                : e.what();
+        return std::string(PROGRAM) + ": " + what + "\nTry '" + std::string(PROGRAM) +
                " --help'.\n";
     });
 
