@@ -28,10 +28,11 @@ std::optional<std::string> DottedText(const std::optional<AddressEntry>& entry, 
     if (!entry || (entry->filled != ADDRESS_FIELDS && !(blankAllowed && entry->filled == 0))) {
         return std::nullopt;
     }
-    char dotted[sizeof "255.255.255.255"];
-    std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", unsigned{entry->field[0]},
-                  unsigned{entry->field[1]}, unsigned{entry->field[2]}, unsigned{entry->field[3]});
-    return dotted;
+    std::uint32_t address = 0;
+    for (const std::uint8_t field : entry->field) {
+        address = address << 8 | field;
+    }
+    return DottedAddress(address);
 }
 
 }  // namespace
@@ -57,6 +58,13 @@ std::optional<AddressEntry> ParseAddressEntry(std::string_view text) {
         }
     }
     return entry;
+}
+
+std::string DottedAddress(std::uint32_t address) {
+    char dotted[sizeof "255.255.255.255"];
+    std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", address >> 24, (address >> 16) & 255U,
+                  (address >> 8) & 255U, address & 255U);
+    return dotted;
 }
 
 WrongEntry ReadNewAddresses(const std::optional<AddressEntry>& ip,

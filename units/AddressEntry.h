@@ -23,6 +23,9 @@ struct AddressEntry {
 /// for any other text.
 std::optional<AddressEntry> ParseAddressEntry(std::string_view text);
 
+/// The dotted address text of an address in host byte order (0x0A000001 is "10.0.0.1").
+std::string DottedAddress(std::uint32_t address);
+
 /// The entry of a new configuration that "Send" refuses.
 enum class WrongEntry { None, Ip, Netmask, Gateway };
 
