@@ -52,10 +52,19 @@ std::vector<const UnitIndex::Entry*> UnitIndex::Candidates(const Change& change,
 Target UnitIndex::FindTarget(const Change& change) const {
     const auto same = Candidates(change, change.secondInterface);
     const auto other = Candidates(change, !change.secondInterface);
-    if (same.size() > 1 || other.size() > 1) {
-        return {Match::Ambiguous, nullptr};
+    Target target;
+    for (const auto* entries : {&same, &other}) {
+        for (const Entry* entry : *entries) {
+            target.answering.push_back(entry->unit);
+        }
     }
-    return same.empty() ? Target{} : Target{Match::Found, same.front()->unit};
+    if (same.size() > 1 || other.size() > 1) {
+        target.match = Match::Ambiguous;
+    } else if (!same.empty()) {
+        target.match = Match::Found;
+        target.unit = same.front()->unit;
+    }
+    return target;
 }
 
 Verification UnitIndex::Verify(const Change& change) const {

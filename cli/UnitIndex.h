@@ -21,7 +21,8 @@ enum class Match {
 
 struct Target {
     Match match = Match::NotFound;
-    const FoundUnit* unit = nullptr;  // when Found
+    const FoundUnit* unit = nullptr;          // when Found
+    std::vector<const FoundUnit*> answering;  // every unit interface with the ID
 };
 
 enum class Verdict {

@@ -1,6 +1,6 @@
 #include "UnitOutput.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <vector>
@@ -133,10 +133,28 @@ void WriteUnitCsv(std::ostream& out, std::span<const FoundUnit> units) {
     }
 }
 
+void WriteAlignedTable(std::ostream& out, const std::vector<std::vector<std::string>>& lines) {
+    std::vector<std::size_t> widths;
+    for (const auto& line : lines) {
+        widths.resize(std::max(widths.size(), line.size()));
+        for (std::size_t column = 0; column < line.size(); ++column) {
+            widths[column] = std::max(widths[column], Width(line[column]));
+        }
+    }
+    for (const auto& line : lines) {
+        std::string text;
+        for (std::size_t column = 0; column < line.size(); ++column) {
+            text += line[column];
+            if (column + 1 < line.size()) {
+                text.append(widths[column] - Width(line[column]) + 2, ' ');
+            }
+        }
+        out << text << '\n';
+    }
+}
+
 void WriteUnitTable(std::ostream& out, std::span<const FoundUnit> units) {
-    constexpr std::size_t COLUMNS = 9;
-    using Line = std::array<std::string, COLUMNS>;
-    std::vector<Line> lines{
+    std::vector<std::vector<std::string>> lines{
         {"ID", "DHCP", "IP", "NETMASK", "GATEWAY", "IDX", "VIA", "FROM", "NAME"}};
     lines.reserve(units.size() + 1);
     for (const FoundUnit& unit : units) {
@@ -146,20 +164,7 @@ void WriteUnitTable(std::ostream& out, std::span<const FoundUnit> units) {
                          ShownText(fields.idx), Via(unit), DottedAddress(unit.from),
                          fields.complete ? ShownText(fields.name) : "?"});
     }
-    std::array<std::size_t, COLUMNS> widths{};
-    for (const Line& line : lines) {
-        for (std::size_t column = 0; column < COLUMNS; ++column) {
-            widths[column] = std::max(widths[column], Width(line[column]));
-        }
-    }
-    for (const Line& line : lines) {
-        std::string text;
-        for (std::size_t column = 0; column + 1 < COLUMNS; ++column) {
-            text += line[column];
-            text.append(widths[column] - Width(line[column]) + 2, ' ');
-        }
-        out << text << line[COLUMNS - 1] << '\n';
-    }
+    WriteAlignedTable(out, lines);
 }
 
 std::string ReportedConfiguration(const UnitFields& fields) {

@@ -6,10 +6,15 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FoundUnit.h"
 
 namespace quernet::cli {
+
+/// Lines of columns, each column as wide as its widest text plus two blanks; the last column is
+/// not padded.
+void WriteAlignedTable(std::ostream& out, const std::vector<std::vector<std::string>>& lines);
 
 /// A header and one aligned line per unit interface.
 void WriteUnitTable(std::ostream& out, std::span<const FoundUnit> units);
