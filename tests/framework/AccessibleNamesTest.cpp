@@ -1,6 +1,7 @@
 // The names a screen reader hears: own texts, labels in front, groups, values.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,6 +94,10 @@ const Case CASES[] = {
      {},
      {"", ""}},
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class AccessibleNamesTest : public ::testing::TestWithParam<Case> {};
 
