@@ -42,8 +42,9 @@ struct FindOptions {
     int passes = FIND_PASSES;
     /// Ends the run as soon as this many distinct unit interfaces have answered; 0: never early.
     std::size_t expect = 0;
-    /// Called once for each row kept, when it is kept (before the list is ordered); `row` is
-    /// valid during the call only. The rows of one run are all distinct.
+    /// Called once for each row kept, when it is kept (before the list is ordered), with where
+    /// it was first heard; `row` is valid during the call only. The rows of one run are all
+    /// distinct.
     std::function<void(const std::string& row, const ReplyOrigin& origin)> onRow;
 };
 
