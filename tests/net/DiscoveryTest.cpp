@@ -231,7 +231,7 @@ class FindWindowTest : public FindUnitsTest, public ::testing::WithParamInterfac
 TEST_P(FindWindowTest, ListsAReplyOnlyWithinTheWindow) {
     const Arrival& arrival = GetParam();
     sockets.Queue(1, Reply(7), arrival.delay);
-    FindOptions options;
+    FindOptions options;  // the rows of three seconds run with the default, as the window does
     if (arrival.passes != FIND_PASSES) {
         options.passes = arrival.passes;
     }
