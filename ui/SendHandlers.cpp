@@ -10,11 +10,6 @@
 
 namespace {
 
-constexpr UINT COUNTDOWN_TICK_MS = 500;
-// A unit's first interface is back quickly; any other needs the long wait.
-constexpr int COUNTDOWN_TICKS_SHORT = 3;
-constexpr int COUNTDOWN_TICKS_LONG = 18;
-
 /// What an address control holds, as "Send" reads it.
 quernet::AddressEntry ReadEntry(const CIPAddressCtrl& control) {
     quernet::AddressEntry entry;
@@ -66,10 +61,10 @@ void CQuernetDlg::OnSend() {
         ShowWarning(LoadString(problem));
     } else {
         ClearSelectedUnit();
-        m_nCountdownTicks = m_strUnitIdx == "1" ? COUNTDOWN_TICKS_SHORT : COUNTDOWN_TICKS_LONG;
+        m_nCountdownTicks = quernet::CountdownTicks(m_strUnitIdx);
         m_nCountdownState = COUNTDOWN_ARMED;
         // Replaces a countdown under way, which so starts over.
-        m_nTimerId = SetTimer(COUNTDOWN_TIMER_ID, COUNTDOWN_TICK_MS);
+        m_nTimerId = SetTimer(COUNTDOWN_TIMER_ID, quernet::COUNTDOWN_TICK_MS);
     }
     EndWaitCursor();
 }
