@@ -19,9 +19,10 @@ struct FaultName {
 };
 
 constexpr FaultName kFaultNames[] = {
-    {"oversize", kOversize},      {"empty", kEmpty},          {"no-index", kNoIndex},
-    {"short-index", kShortIndex}, {"long-index", kLongIndex}, {"missing-fields", kMissingFields},
-    {"odd-name", kOddName},
+    {"oversize", kOversize},    {"empty", kEmpty},
+    {"no-index", kNoIndex},     {"short-index", kShortIndex},
+    {"long-index", kLongIndex}, {"missing-fields", kMissingFields},
+    {"odd-name", kOddName},     {"ignore-commands", kIgnoreCommands},
 };
 
 /// Cuts `text` at `separator`: returns the part before it and leaves the rest in `text`.

@@ -9,19 +9,20 @@
 
 namespace quernet::sim {
 
-/// What a unit can be told to get wrong in its replies.
+/// What a unit can be told to get wrong.
 enum Fault : unsigned {
-    kOversize = 1U << 0,       // a reply longer than MAX_REPLY_LEN
-    kEmpty = 1U << 1,          // an empty datagram
-    kNoIndex = 1U << 2,        // no NUL and index part after the main text
-    kShortIndex = 1U << 3,     // an index part of one character
-    kLongIndex = 1U << 4,      // an index part of several characters ending in blank and digit
-    kMissingFields = 1U << 5,  // only ID, DHCP flag and IP address
-    kOddName = 1U << 6,        // a name with control, non-ASCII and markup bytes
+    kOversize = 1U << 0,        // a reply longer than MAX_REPLY_LEN
+    kEmpty = 1U << 1,           // an empty datagram
+    kNoIndex = 1U << 2,         // no NUL and index part after the main text
+    kShortIndex = 1U << 3,      // an index part of one character
+    kLongIndex = 1U << 4,       // an index part of several characters ending in blank and digit
+    kMissingFields = 1U << 5,   // only ID, DHCP flag and IP address
+    kOddName = 1U << 6,         // a name with control, non-ASCII and markup bytes
+    kIgnoreCommands = 1U << 7,  // carries out no configuration command (and is not silenced)
 };
 
 /// Parses a comma-separated list of fault names (oversize, empty, no-index, short-index,
-/// long-index, missing-fields, odd-name); nullopt on an unknown name.
+/// long-index, missing-fields, odd-name, ignore-commands); nullopt on an unknown name.
 std::optional<unsigned> ParseFaults(std::string_view list);
 
 /// The addresses of one network interface of a unit, host byte order.
