@@ -6,6 +6,9 @@
 #include <optional>
 #include <utility>
 
+#include "ConfigCommand.h"
+#include "UnitIndex.h"
+
 namespace quernet::cli {
 namespace {
 
@@ -43,12 +46,6 @@ std::string Trimmed(std::string_view text) {
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-    return text;
-}
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
     return text;
 }
 
@@ -125,6 +122,10 @@ class PlanReader {
         if (change.id.empty()) {
             Error(field(Column::Id), Column::Id, "no ID");
             good = false;
+        } else if (!IsSendableId(change.id)) {
+            Error(field(Column::Id), Column::Id,
+                  "no command can carry an ID with a blank or a control character");
+            good = false;
         }
         const std::string dhcp = value(Column::Dhcp);
         if (dhcp != "0" && dhcp != "1") {
@@ -178,7 +179,7 @@ class PlanReader {
     bool Distinct(const Change& change, const Field& field) {
         const int line = change.idAt->line;
         const auto [unit, newUnit] =
-            unitLines_.emplace(std::make_pair(Upper(change.id), change.secondInterface), line);
+            unitLines_.emplace(std::make_pair(IdKey(change.id), change.secondInterface), line);
         if (!newUnit) {
             Error(field(Column::Id), Column::Id,
                   change.id + (change.secondInterface ? " (second interface)" : "") +

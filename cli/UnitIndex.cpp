@@ -5,12 +5,6 @@
 namespace quernet::cli {
 namespace {
 
-std::string UpperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    return text;
-}
-
 bool SameAddress(std::string_view reported, const std::string& sent) {
     const auto address = ReadUnitAddress(reported);
     return address && address == ReadUnitAddress(sent);
@@ -28,17 +22,24 @@ bool CarriedOut(const Change& change, const UnitFields& fields) {
 
 }  // namespace
 
+std::string IdKey(std::string_view id) {
+    std::string key(id);
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    return key;
+}
+
 UnitIndex::UnitIndex(std::span<const FoundUnit> units) {
     for (const FoundUnit& unit : units) {
         UnitFields fields = unit.Fields();
-        byId_[UpperCase(fields.id)].push_back({&unit, std::move(fields)});
+        byId_[IdKey(fields.id)].push_back({&unit, std::move(fields)});
     }
 }
 
 std::vector<const UnitIndex::Entry*> UnitIndex::Candidates(const Change& change,
                                                            bool secondInterface) const {
     std::vector<const Entry*> candidates;
-    const auto found = byId_.find(UpperCase(change.id));
+    const auto found = byId_.find(IdKey(change.id));
     if (found != byId_.end()) {
         for (const Entry& entry : found->second) {
             if ((entry.fields.idx == "2") == secondInterface) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -36,14 +37,16 @@ struct Verification {
     std::optional<FoundUnit> reported;  // what it answered with, unless NotSeen
 };
 
+/// An ID as units are told apart by it: whatever the case of its letters, as unit keys do.
+std::string IdKey(std::string_view id);
+
 class UnitIndex {
   public:
     /// Keeps pointers into `units`, which must outlive the index.
     explicit UnitIndex(std::span<const FoundUnit> units);
 
-    /// The unit interface `change` addresses. IDs match whatever the case of their letters, as
-    /// unit keys do; two rows of an ID are two units when both are second interfaces (Idx "2")
-    /// or both are not.
+    /// The unit interface `change` addresses, by IdKey. Two rows of an ID are two units when
+    /// both are second interfaces (Idx "2") or both are not.
     Target FindTarget(const Change& change) const;
 
     /// Whether the find shows `change` carried out: DHCP on, or the addresses sent compared as
