@@ -285,8 +285,8 @@ using CliSetTest = CliLanTest;
 
 struct SetCase {
     const char* name;
-    std::vector<std::string> args;
-    std::string command;  // the exact bytes the unit must receive
+    std::vector<std::string> args;  // of quernet-cli
+    std::string command;            // the exact bytes the unit must receive
 };
 
 void PrintTo(const SetCase& c, std::ostream* os) {
@@ -297,9 +297,7 @@ class CliSetVerifiedTest : public CliLanTest, public testing::WithParamInterface
 
 TEST_P(CliSetVerifiedTest, SendsTheWindowsBytesOnEachInterfaceAndVerifies) {
     MarkLog();
-    std::vector<std::string> args{"set"};
-    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    const CliRun run = Cli(args);
+    const CliRun run = Cli(GetParam().args);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("verified"), std::string::npos) << run.out;
     // Every unit host heard the command once from each of the computer's interfaces.
@@ -320,13 +318,13 @@ TEST_P(CliSetVerifiedTest, SendsTheWindowsBytesOnEachInterfaceAndVerifies) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, CliSetVerifiedTest,
     testing::Values(SetCase{"FixedAddress",
-                            {"5E6F70", "--ip", "10.0.0.99", "--netmask", "255.255.255.0",
+                            {"set", "5E6F70", "--ip", "10.0.0.99", "--netmask", "255.255.255.0",
                              "--gateway", "10.0.0.254"},
                             "5E6F70 5 0 10.00.00.99 255.255.255.00 10.00.00.254"},
-                    SetCase{"Dhcp", {"00A0B0", "--dhcp"}, "00A0B0 5 1"},
+                    SetCase{"Dhcp", {"set", "00A0B0", "--dhcp"}, "00A0B0 5 1"},
                     SetCase{"SecondInterface",
-                            {"0A1B2C", "--second-interface", "--ip", "10.0.1.99", "--netmask",
-                             "255.255.0.0"},
+                            {"set", "0A1B2C", "--second-interface", "--ip", "10.0.1.99",
+                             "--netmask", "255.255.0.0"},
                             "0A1B2C 6 10.00.01.99 255.255.00.00 " + std::string(TRAILER_TOKEN)}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -356,9 +354,7 @@ class CliSetRefusalTest : public CliLanTest, public testing::WithParamInterface<
 
 TEST_P(CliSetRefusalTest, SendsNothing) {
     MarkLog();
-    std::vector<std::string> args{"set"};
-    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    const CliRun run = Cli(args);
+    const CliRun run = Cli(GetParam().args);
     EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
     EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
     EXPECT_TRUE(NoCommandReceived());
@@ -367,17 +363,18 @@ TEST_P(CliSetRefusalTest, SendsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, CliSetRefusalTest,
     testing::Values(
-        RefusalCase{"UnknownId", {"123456", "--dhcp"}, 4, "no unit answers with ID 123456"},
-        RefusalCase{"NoSecondInterface",
-                    {"5E6F70", "--second-interface", "--ip", "10.0.5.1", "--netmask", "255.0.0.0"},
-                    4,
-                    "second interface"},
-        RefusalCase{"TwoUnitsAnswerWithTheId", {"777777", "--dhcp"}, 5, "two units"},
+        RefusalCase{"UnknownId", {"set", "123456", "--dhcp"}, 4, "no unit answers with ID 123456"},
+        RefusalCase{
+            "NoSecondInterface",
+            {"set", "5E6F70", "--second-interface", "--ip", "10.0.5.1", "--netmask", "255.0.0.0"},
+            4,
+            "second interface"},
+        RefusalCase{"TwoUnitsAnswerWithTheId", {"set", "777777", "--dhcp"}, 5, "two units"},
         RefusalCase{"WrongNetmask",
-                    {"5E6F70", "--ip", "10.0.0.98", "--netmask", "255.255.0"},
+                    {"set", "5E6F70", "--ip", "10.0.0.98", "--netmask", "255.255.0"},
                     2,
                     "wrong --netmask"},
-        RefusalCase{"IdWithABlank", {"5E6F70 5 1", "--dhcp"}, 2, "blank"}),
+        RefusalCase{"IdWithABlank", {"set", "5E6F70 5 1", "--dhcp"}, 2, "blank"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- apply -----------------------------------------------------------------------------------
