@@ -23,24 +23,35 @@ constexpr const char* DESCRIPTION =
 
 constexpr const char* EXAMPLES = R"(Examples:
   quernet-cli find
-  quernet-cli find --json --interface eth1
-  quernet-cli set 0A1B2C --ip 192.168.1.10 --netmask 255.255.255.0 --gateway 192.168.1.1
-  quernet-cli set 0A1B2C --second-interface --ip 192.168.2.10 --netmask 255.255.255.0
+                              every unit interface that answers, as a table
+  quernet-cli find --json --interface eth1 --expect 12
+                              JSON Lines, probing from eth1 only, done as soon as 12 have answered
+  quernet-cli set 5E6F70 --ip 10.0.0.99 --netmask 255.255.255.0 --gateway 10.0.0.254
+                              fixed addresses for the unit 5E6F70, verified
+  quernet-cli set 0A1B2C --second-interface --ip 10.0.1.99 --netmask 255.255.255.0
+                              the address of a unit's second interface (Idx 2)
   quernet-cli set 3C4D5E --dhcp
-  quernet-cli find --csv > plan.csv    # then edit the addresses in plan.csv
+                              the unit takes its address from DHCP
+  quernet-cli find --csv > plan.csv
+                              a plan of every unit as it is: edit the addresses, then
   quernet-cli apply --dry-run plan.csv
+                              check the plan and the units and show the commands, sending nothing
   quernet-cli apply plan.csv
+                              send, wait, verify: one result per unit
 )";
 
 constexpr const char* FIND_FOOTER =
     R"(The run sends the probe from every local IPv4 interface (or the ones named) and
 lists one line per unit interface, in the order of the window's "Find".
+
 Table columns: ID, DHCP, IP, NETMASK, GATEWAY, IDX, VIA (local interface and
 address the reply came in on), FROM (the unit's source address), NAME.
+
 --json: one object per line with id, dhcp (true/false), ip, netmask, gateway
 (dotted, no leading zeros; null when the unit's text is not an address), name
 (the unit's bytes as Latin-1, in UTF-8), idx ("1", "2" or "-"), via {interface,
 address} and from.
+
 --csv: the header id,dhcp,ip,netmask,gateway,idx and one line per unit
 interface: the columns that apply reads.
 )";
@@ -50,8 +61,8 @@ constexpr const char* SET_FOOTER =
 answer with it. Sends what the window's "Send" sends, from every local IPv4
 interface, waits as long as the window's countdown (1.5 s for a unit's first
 interface, 9 s otherwise), then finds again until the unit reports the new
-configuration or the verify timeout has passed. Prints verified, reports
-(with what the unit reports), or not seen again.
+configuration or the verify timeout has passed. Prints "verified", "not
+verified: the unit reports ..." or "not verified: not seen again".
 )";
 
 constexpr const char* APPLY_FOOTER =
@@ -60,10 +71,16 @@ and optionally idx, in any order, then one line per unit interface. dhcp is 1
 (the addresses are not read) or 0 (ip and netmask needed; an empty gateway is
 0.0.0.0). idx is 2 for a unit's second interface (no DHCP, gateway not sent),
 else 1, - or empty. 'find --csv' writes such a file.
+
 The whole plan is checked before anything is sent: every error is named with
 its line and column, and so are IDs given twice, fixed addresses given twice,
-IDs that do not answer and IDs that two units answer with. Then every unit gets
-its command, the longest countdown passes once, and finds verify all changes.
+IDs that do not answer and IDs that two units answer with.
+
+Then every unit gets its command and the longest countdown passes once; a unit
+with both interfaces in the plan gets its second command after that countdown
+(a unit hears nothing while it takes over a change), and one more countdown
+passes. Finds then verify all changes together. One result per line of the
+plan: verified, reports other, not seen or not sent.
 )";
 
 /// The program's --help shows every subcommand in full, notes included: that text is the
