@@ -81,6 +81,11 @@ class CliLanTest : public testing::Test {
             GTEST_SKIP() << "runs quernet-cli on a simulated LAN only: start it under "
                             "tools/netlab/netlab";
         }
+        // In a user namespace every unit answers on loopback: the LANs here need hosts and
+        // computer interfaces of their own.
+        if (!RootLan()) {
+            GTEST_SKIP() << "needs a LAN of ip netns namespaces (netlab as root)";
+        }
         dir_ = fs::temp_directory_path() /
                ("cli_lan_test." + std::to_string(getpid()) + '.' + std::to_string(++runs_));
         fs::create_directories(dir_);
@@ -188,9 +193,6 @@ class CliLanTest : public testing::Test {
 using CliFindTest = CliLanTest;
 
 TEST_F(CliFindTest, JsonListsEveryUnitInterfaceWithItsOrigin) {
-    if (!RootLan()) {
-        GTEST_SKIP() << "needs two computer interfaces (ip netns, as root)";
-    }
     const std::map<std::string, json> units = FindJson();
     ASSERT_EQ(units.size(), 8U);
     EXPECT_EQ(units.at("0A1B2C 2"), json::parse(R"({"id":"0A1B2C","dhcp":false,
@@ -215,9 +217,6 @@ TEST_F(CliFindTest, JsonListsEveryUnitInterfaceWithItsOrigin) {
 }
 
 TEST_F(CliFindTest, TableAndCsvListTheSameUnits) {
-    if (!RootLan()) {
-        GTEST_SKIP() << "needs two computer interfaces (ip netns, as root)";
-    }
     const CliRun table = Cli({"find"});
     ASSERT_EQ(table.status, 0) << table.err;
     const std::vector<std::string> lines = Lines(table.out);
@@ -244,9 +243,6 @@ TEST_F(CliFindTest, TableAndCsvListTheSameUnits) {
 }
 
 TEST_F(CliFindTest, InterfaceLeavesTheOtherSegmentOut) {
-    if (!RootLan()) {
-        GTEST_SKIP() << "needs two computer interfaces (ip netns, as root)";
-    }
     const std::map<std::string, json> eth1 = FindJson({"--interface", "eth1"});
     EXPECT_EQ(eth1.size(), 2U);
     EXPECT_TRUE(eth1.contains("AB0001 1") && eth1.contains("AB0002 1"));
