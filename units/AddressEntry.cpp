@@ -9,18 +9,24 @@ namespace {
 constexpr std::size_t MAX_FIELD_DIGITS = 3;
 constexpr unsigned MAX_FIELD_VALUE = 255;
 
-/// One field of typed text: blank when empty; nullopt when it is not a number up to 255.
-std::optional<std::optional<std::uint8_t>> ParseField(std::string_view text) {
+/// One field of typed text.
+struct Field {
+    bool readable = false;  // empty, or a number up to 255
+    bool filled = false;    // not empty
+    std::uint8_t value = 0;
+};
+
+Field ParseField(std::string_view text) {
     if (text.empty()) {
-        return std::optional<std::uint8_t>{};
+        return {true, false, 0};
     }
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.size() > MAX_FIELD_DIGITS || error != std::errc{} ||
         end != text.data() + text.size() || value > MAX_FIELD_VALUE) {
-        return std::nullopt;
+        return {};
     }
-    return std::optional(static_cast<std::uint8_t>(value));
+    return {true, true, static_cast<std::uint8_t>(value)};
 }
 
 /// The dotted text of an entry when its fields are all filled, or blank where that is allowed.
@@ -41,12 +47,12 @@ std::optional<AddressEntry> ParseAddressEntry(std::string_view text) {
     AddressEntry entry;
     for (int index = 0; index < ADDRESS_FIELDS && !text.empty(); ++index) {
         const std::size_t dot = text.find('.');
-        const auto field = ParseField(text.substr(0, dot));
-        if (!field) {
+        const Field field = ParseField(text.substr(0, dot));
+        if (!field.readable) {
             return std::nullopt;
         }
-        if (*field) {
-            entry.field[static_cast<std::size_t>(index)] = **field;
+        if (field.filled) {
+            entry.field[static_cast<std::size_t>(index)] = field.value;
             ++entry.filled;
         }
         if (dot == std::string_view::npos) {

@@ -39,7 +39,7 @@ struct TargetCase {
     const char* name;
     Change change;
     Match match;
-    int row;  // index into LAN when found
+    int row = -1;  // index into LAN when found
 };
 
 void PrintTo(const TargetCase& c, std::ostream* os) {
@@ -87,7 +87,7 @@ struct VerifyCase {
     const char* name;
     Change change;
     Verdict verdict;
-    int reported;  // index into LAN unless NotSeen
+    int reported = -1;  // index into LAN unless NotSeen
 };
 
 void PrintTo(const VerifyCase& c, std::ostream* os) {
