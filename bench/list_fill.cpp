@@ -11,6 +11,7 @@
 #include "Options.h"
 #include "ReplyText.h"
 #include "Resource.h"
+#include "UnitCollector.h"
 #include "UnitRow.h"
 
 namespace {
@@ -26,9 +27,10 @@ quernet::UnitList FoundUnits(std::size_t count) {
     std::string error;
     const auto options = quernet::sim::ParseOptions({"--count", std::to_string(count)}, error);
     quernet::UnitList found;
+    quernet::UnitCollector collector(found);
     for (const auto& unit : options->units) {
         for (const std::string& datagram : quernet::sim::ReplyDatagrams(unit)) {
-            quernet::AppendUnitRow(found, quernet::NormaliseReply(datagram));
+            collector.AppendUnitRow(quernet::NormaliseReply(datagram));
         }
     }
     quernet::SortUnitRows(found);

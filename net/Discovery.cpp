@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "EndpointSet.h"
+#include "UnitCollector.h"
 #include "UnitProtocol.h"
 
 namespace quernet {
@@ -17,7 +18,7 @@ using std::chrono::milliseconds;
 constexpr int MAX_READS_PER_DRAIN = 256;
 
 /// Reads what waits on each endpoint, in order, into `found`; false on a receive error.
-bool DrainReplies(Sockets& sockets, std::span<const SocketHandle> endpoints, UnitList& found) {
+bool DrainReplies(Sockets& sockets, std::span<const SocketHandle> endpoints, UnitCollector& found) {
     std::array<char, MAX_REPLY_LEN> buffer{};
     for (const SocketHandle endpoint : endpoints) {
         for (int read = 0; read < MAX_READS_PER_DRAIN; ++read) {
@@ -31,8 +32,8 @@ bool DrainReplies(Sockets& sockets, std::span<const SocketHandle> endpoints, Uni
             // An empty datagram says nothing; a longer one than any unit sends is not a reply,
             // and one bad sender must not end the run for everyone.
             if (length > 0 && static_cast<std::size_t>(length) <= buffer.size()) {
-                AppendUnitRow(found, NormaliseReply(std::string_view(
-                                         buffer.data(), static_cast<std::size_t>(length))));
+                found.AppendUnitRow(NormaliseReply(
+                    std::string_view(buffer.data(), static_cast<std::size_t>(length))));
             }
         }
     }
@@ -41,7 +42,8 @@ bool DrainReplies(Sockets& sockets, std::span<const SocketHandle> endpoints, Uni
 
 /// The pause after a pass; replies that arrive meanwhile are read at once, so none waits long
 /// enough to overflow the socket's buffer.
-bool PauseAndDrain(Sockets& sockets, std::span<const SocketHandle> endpoints, UnitList& found) {
+bool PauseAndDrain(Sockets& sockets, std::span<const SocketHandle> endpoints,
+                   UnitCollector& found) {
     for (milliseconds left{FIND_PASS_MS}; left > milliseconds{0};) {
         left = sockets.WaitReadable(endpoints, left);
         if (left > milliseconds{0} && !DrainReplies(sockets, endpoints, found)) {
@@ -53,7 +55,7 @@ bool PauseAndDrain(Sockets& sockets, std::span<const SocketHandle> endpoints, Un
 
 /// The receive passes; false on a receive error.
 bool Listen(Sockets& sockets, NetObserver& observer, std::span<const SocketHandle> endpoints,
-            UnitList& found) {
+            UnitCollector& found) {
     for (int pass = 0; pass < FIND_PASSES; ++pass) {
         if (!DrainReplies(sockets, endpoints, found)) {
             return false;
@@ -81,7 +83,8 @@ int FindUnits(Sockets& sockets, NetObserver& observer, UnitList& found) {
     observer.BeginWaitCursor();
     observer.ShowFindProgress(0, FIND_PROGRESS_MAX, FIND_PROGRESS_STEP);
     found.clear();
-    const bool listened = Listen(sockets, observer, endpoints.Endpoints(), found);
+    UnitCollector collector(found);
+    const bool listened = Listen(sockets, observer, endpoints.Endpoints(), collector);
     if (!listened) {
         observer.ShowProblem(NetProblem::TcpIp);
     }
