@@ -71,4 +71,35 @@ bool AppendUnitRowPairwise(UnitList& list, std::string row) {
     return true;
 }
 
+std::string MakeDisplayRowBlankByBlank(std::string_view unitRow,
+                                       const std::function<int(std::string_view)>& width) {
+    std::string row(unitRow);
+    for (const std::size_t column : {41, 25, 9}) {
+        while (column < row.size() && row[column] == ' ') {
+            row.erase(column, 1);
+        }
+    }
+    std::size_t p = 7;
+    for (const int threshold : {64, 119, 249, 379, 509}) {
+        if (threshold != 64) {
+            const std::size_t blank = row.find(' ', row.find_first_not_of(' ', p));
+            if (blank == std::string::npos) {
+                break;
+            }
+            p = blank + 1;
+        }
+        for (int measured = width(std::string_view(row).substr(0, p)); measured <= threshold;) {
+            row.insert(p, 1, ' ');
+            const int widened = width(std::string_view(row).substr(0, p + 1));
+            if (widened <= measured) {
+                row.erase(p, 1);
+                break;
+            }
+            ++p;
+            measured = widened;
+        }
+    }
+    return row;
+}
+
 }  // namespace quernet::bench

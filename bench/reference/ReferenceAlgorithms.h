@@ -2,6 +2,7 @@
 // The algorithms the program used before, kept as the reference that the faster ones are
 // measured against and must agree with.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,11 @@ bool IsDuplicateRowPairwise(std::string_view row, const UnitList& list);
 
 /// Appends `row` unless IsDuplicateRowPairwise finds it; returns whether it was appended.
 bool AppendUnitRowPairwise(UnitList& list, std::string row);
+
+/// The display row made one blank at a time: the address columns closed up, then for each column
+/// a blank inserted in front of it and the text in front measured again, until that is wider
+/// than the column's threshold (or a blank adds no width).
+std::string MakeDisplayRowBlankByBlank(std::string_view unitRow,
+                                       const std::function<int(std::string_view)>& width);
 
 }  // namespace quernet::bench
