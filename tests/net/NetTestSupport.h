@@ -47,7 +47,7 @@ inline std::string Row(unsigned n, std::size_t length = 0) {
 
 class NetTest : public ::testing::Test {
   protected:
-    NetTest() { sockets.interfaces = {IF0, IF1, IF2}; }
+    NetTest() { sockets.interfaces = {{"eth0", IF0}, {"wlan0", IF1}, {"lo", IF2}}; }
 
     std::vector<std::string> Boxes() const { return sockets.Lines("box"); }
 

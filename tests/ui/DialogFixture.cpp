@@ -186,7 +186,7 @@ template class DialogFixtureOn<quernet::FakeSockets>;
 template class DialogFixtureOn<quernet::PosixSockets>;
 
 DialogFixture::DialogFixture() {
-    sockets.interfaces = {COMPUTER};
+    sockets.interfaces = {{"eth0", COMPUTER}};
 }
 
 void DialogFixture::Arrive(std::string datagram, std::size_t endpoint) {

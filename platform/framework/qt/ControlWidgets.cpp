@@ -255,6 +255,24 @@ void IpAddressWidget::Clear() {
     }
 }
 
+QString IpAddressWidget::DottedText() const {
+    QStringList fields;
+    bool blank = true;
+    for (const QLineEdit* field : m_fields) {
+        fields.append(field->text());
+        blank = blank && field->text().isEmpty();
+    }
+    return blank ? QString() : fields.join(QLatin1Char('.'));
+}
+
+void IpAddressWidget::SetAccessibleName(const QString& name) {
+    setAccessibleName(name);
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        m_fields[i]->setAccessibleName(
+            QStringLiteral("%1, field %2 of %3").arg(name).arg(i + 1).arg(m_fields.size()));
+    }
+}
+
 int IpAddressWidget::FieldOf(QObject* object) const {
     const auto found = std::find(m_fields.begin(), m_fields.end(), object);
     return found == m_fields.end() ? -1 : static_cast<int>(found - m_fields.begin());

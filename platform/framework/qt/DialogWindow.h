@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "Dialog.h"
@@ -23,6 +24,8 @@ class DialogWindow : public QDialog {
     /// The template id of the control that is or holds `widget`; IDC_STATIC for none.
     int IdOf(const QWidget* widget) const;
 
+    /// Names every control for screen readers; `valueIds` are the statics that show a value.
+    void NameControls(const std::set<int>& valueIds);
     void ApplyStyle(DWORD style);
     void ShowDefaultButton(int id);
     void FocusFirstTabStop();
@@ -46,6 +49,7 @@ class DialogWindow : public QDialog {
     void RunDefaultButton();
 
     CDialog& m_owner;
+    const DialogTemplate& m_template;
     DialogBaseUnits m_baseUnits;
     std::vector<Control> m_controls;
     std::map<UINT_PTR, int> m_timers;  // dialog timer id -> Qt timer id
