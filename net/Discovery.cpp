@@ -11,6 +11,7 @@
 namespace quernet {
 namespace {
 
+using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 /// Reads of one endpoint before the next gets its turn, so that a flood on one interface can
@@ -79,9 +80,9 @@ class Listener {
     /// The pause after a pass; replies that arrive meanwhile are read at once, so none waits
     /// long enough to overflow the socket's buffer.
     Heard PauseAndDrain() {
-        for (milliseconds left{FIND_PASS_MS}; left > milliseconds{0};) {
+        for (microseconds left = milliseconds{FIND_PASS_MS}; left > microseconds{0};) {
             left = sockets_.WaitReadable(endpoints_.Endpoints(), left);
-            if (left > milliseconds{0}) {
+            if (left > microseconds{0}) {
                 if (const Heard heard = Drain(); heard != Heard::More) {
                     return heard;
                 }
