@@ -96,9 +96,9 @@ void ListBoxWidget::InsertHeldLines() {
 }
 
 void ListBoxWidget::NoteWidth(std::string_view text, int row) {
-    // Summed, not laid out: a ligature may make it a fraction of a pixel off, which matters only
-    // between two lines of all but the same width.
-    const int width = m_drawing.SummedWidth(text);
+    // Estimated, not laid out: kerning can make a line a pixel or so wider than another whose
+    // estimate is the same, and the list then scrolls to within that pixel of the wider one.
+    const int width = m_drawing.EstimatedWidth(text);
     if (width > m_delegate->widestWidth) {
         m_delegate->widestWidth = width;
         m_delegate->widestRow = row;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "Text.h"
@@ -46,8 +47,22 @@ int Rounded(long width) {
 
 }  // namespace
 
-TextExtents::TextExtents(const QFont& font) : metrics_(font), exact_(font) {
+TextExtents::TextExtents(const QFont& font) : font_(font) {
     advances_.fill(NOT_MEASURED);
+}
+
+const QFontMetrics& TextExtents::Metrics() const {
+    if (!metrics_) {
+        metrics_.emplace(font_);
+    }
+    return *metrics_;
+}
+
+const QFontMetricsF& TextExtents::Exact() const {
+    if (!exact_) {
+        exact_.emplace(font_);
+    }
+    return *exact_;
 }
 
 int TextExtents::Width(std::string_view text) const {
@@ -57,15 +72,19 @@ int TextExtents::Width(std::string_view text) const {
             return Rounded(summed.width);
         }
     }
-    return metrics_.horizontalAdvance(ToQString(text));
+    return Metrics().horizontalAdvance(ToQString(text));
 }
 
-int TextExtents::SummedWidth(std::string_view text) const {
-    return Rounded(Sum(text).width);
+int TextExtents::EstimatedWidth(std::string_view text) const {
+    long width = 0;
+    for (const char c : text) {
+        width += Advance(static_cast<unsigned char>(c));
+    }
+    return Rounded(width);
 }
 
 TextExtents::Fixed TextExtents::Measure(std::string_view text) const {
-    return static_cast<Fixed>(std::lround(exact_.horizontalAdvance(ToQString(text)) * 64));
+    return static_cast<Fixed>(std::lround(Exact().horizontalAdvance(ToQString(text)) * 64));
 }
 
 TextExtents::Fixed TextExtents::Advance(unsigned char c) const {
@@ -90,9 +109,15 @@ TextExtents::Fixed TextExtents::PairCorrection(unsigned char left, unsigned char
 }
 
 TextExtents::Summed TextExtents::Sum(std::string_view text) const {
-    const std::size_t shared = static_cast<std::size_t>(
-        std::mismatch(text.begin(), text.end(), summed_.begin(), summed_.end()).first -
-        text.begin());
+    // Usually one text starts with the other: one comparison of memory finds that.
+    std::size_t shared = std::min(text.size(), summed_.size());
+    if (std::memcmp(text.data(), summed_.data(), shared) != 0) {
+        shared = static_cast<std::size_t>(
+            std::mismatch(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(shared),
+                          summed_.begin())
+                .first -
+            text.begin());
+    }
     summed_.resize(shared);
     prefixSums_.resize(shared);
     if (firstContextCharacter_ >= shared) {

@@ -23,9 +23,9 @@ class TextExtents {
 
     int Width(std::string_view text) const;
 
-    /// The summed width even where it may differ from the laid-out one: in a font with ligatures
-    /// by a fraction of a pixel for each.
-    int SummedWidth(std::string_view text) const;
+    /// The characters' advances added up, without their pairs: off the laid-out width by no more
+    /// than the text's kerning (and ligatures), for comparing texts cheaply.
+    int EstimatedWidth(std::string_view text) const;
 
   private:
     /// Widths in 1/64 pixel, the unit of Qt's text layout, so sums round exactly as Qt's do.
@@ -46,8 +46,13 @@ class TextExtents {
     /// Whether the sums equal the laid-out widths for sample texts of this font.
     bool AddsUpInThisFont() const;
 
-    QFontMetrics metrics_;
-    QFontMetricsF exact_;
+    /// Made when first needed: a list box is made at start-up, and measures only after "Find".
+    const QFontMetrics& Metrics() const;
+    const QFontMetricsF& Exact() const;
+
+    QFont font_;
+    mutable std::optional<QFontMetrics> metrics_;
+    mutable std::optional<QFontMetricsF> exact_;
     mutable std::optional<bool> addsUp_;
     mutable std::array<Fixed, 256> advances_{};
     mutable std::vector<Fixed> pairs_;
