@@ -2,8 +2,6 @@
 // measuring font), each beside what it replaced, for 1,000, 5,000 and 20,000 units. "per_row" is
 // CPU time per row.
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QListWidget>
 #include <cstdio>
@@ -16,6 +14,7 @@
 #include "OffscreenDialog.h"
 #include "RandomUnitRows.h"
 #include "Resource.h"
+#include "RowBenchmarks.h"
 #include "qt/Metrics.h"
 
 namespace quernet::bench {
@@ -27,12 +26,6 @@ CQuernetDlg* theDialog = nullptr;
 
 CListBox& List() {
     return *theDialog->GetDlgItem<CListBox>(IDC_UNIT_LIST);
-}
-
-void CountRows(benchmark::State& state, std::size_t rows) {
-    state.counters["per_row"] = benchmark::Counter(
-        static_cast<double>(rows),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 UnitList Rows(const benchmark::State& state) {
@@ -120,27 +113,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     theDialog = &window.Dialog();
-    for (const int units : {1000, 5000, 20000}) {
-        benchmark::RegisterBenchmark("display_rows/before:each_text_laid_out", DisplayRowsLaidOut)
-            ->Arg(units)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("display_rows/now:summed_widths", DisplayRowsSummed)
-            ->Arg(units)
-            ->Unit(benchmark::kMillisecond);
-    }
-    for (const int units : {1000, 5000, 20000}) {
-        benchmark::RegisterBenchmark("list_insert/before:line_by_line", InsertLineByLine)
-            ->Arg(units)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("list_insert/now:held_lines", InsertHeldLines)
-            ->Arg(units)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("FillUnitList/now", FillUnitList)
-            ->Arg(units)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    RegisterForRowCounts({{"display_rows/before:each_text_laid_out", DisplayRowsLaidOut},
+                          {"display_rows/now:summed_widths", DisplayRowsSummed}});
+    RegisterForRowCounts({{"list_insert/before:line_by_line", InsertLineByLine},
+                          {"list_insert/now:held_lines", InsertHeldLines},
+                          {"FillUnitList/now", FillUnitList}});
+    return RunRegisteredBenchmarks(argc, argv);
 }

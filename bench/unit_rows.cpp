@@ -1,12 +1,11 @@
 // unit_rows: the ordering and the duplicate test of a discovery run, each beside the algorithm it
 // replaced, for 1,000, 5,000 and 20,000 units. "per_row" is CPU time per row.
 
-#include <benchmark/benchmark.h>
-
 #include <string>
 
 #include "RandomUnitRows.h"
 #include "ReferenceAlgorithms.h"
+#include "RowBenchmarks.h"
 #include "UnitCollector.h"
 #include "UnitRow.h"
 
@@ -14,12 +13,6 @@ namespace quernet::bench {
 namespace {
 
 constexpr std::uint32_t SEED = 20000;
-
-void CountRows(benchmark::State& state, std::size_t rows) {
-    state.counters["per_row"] = benchmark::Counter(
-        static_cast<double>(rows),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
 
 /// Rows in order of arrival, as a run leaves them before ordering.
 template <void (*Sort)(UnitList&)>
@@ -73,25 +66,9 @@ void DuplicateTestCollector(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     using namespace quernet::bench;
-    for (const int units : {1000, 5000, 20000}) {
-        benchmark::RegisterBenchmark("ordering/before:exchange_passes",
-                                     Ordering<ExchangeSortUnitRows>)
-            ->Arg(units)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("ordering/now:SortUnitRows", Ordering<quernet::SortUnitRows>)
-            ->Arg(units)
-            ->Unit(benchmark::kMillisecond);
-    }
-    for (const int units : {1000, 5000, 20000}) {
-        benchmark::RegisterBenchmark("duplicates/before:pairwise", DuplicateTestPairwise)
-            ->Arg(units)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("duplicates/now:UnitCollector", DuplicateTestCollector)
-            ->Arg(units)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    RegisterForRowCounts({{"ordering/before:exchange_passes", Ordering<ExchangeSortUnitRows>},
+                          {"ordering/now:SortUnitRows", Ordering<quernet::SortUnitRows>}});
+    RegisterForRowCounts({{"duplicates/before:pairwise", DuplicateTestPairwise},
+                          {"duplicates/now:UnitCollector", DuplicateTestCollector}});
+    return RunRegisteredBenchmarks(argc, argv);
 }
