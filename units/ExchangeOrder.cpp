@@ -5,10 +5,10 @@
 
 // How the passes move rows. A pass carries one row rightwards: the carried row passes each row it
 // may be exchanged with and stops at the first it may not, which is carried on instead.
-// - Keys: every row with a greater key in front of a row passes it, one per pass, and nothing
-//   ever passes the other way. After n passes the list is ascending by key, and a row r has
-//   waited larger(r) passes (the rows with a greater key that arrived before it) before no
-//   greater key stands in front of it any more.
+// - Keys: while rows with a greater key stand in front of a row, exactly one of them passes it in
+//   each pass, and no row ever passes one with a greater key. After n passes the list is
+//   ascending by key, and a row r has rows with a greater key in front of it for the first
+//   larger(r) passes, larger(r) being how many of them arrived before it.
 // - Rows with one key K that are not second interfaces (and every row of key 0) never pass each
 //   other: they keep their order of arrival. Call them first rows.
 // - A second interface of key K is passed by any row of key K. Once no greater key stands in front
