@@ -78,11 +78,13 @@ class Listener {
     }
 
     /// The pause after a pass; replies that arrive meanwhile are read at once, so none waits
-    /// long enough to overflow the socket's buffer.
+    /// long enough to overflow the socket's buffer. Reading them is part of the pause: however
+    /// many arrive, the pause ends when it would have, and the window stays three seconds.
     Heard PauseAndDrain() {
-        for (microseconds left = milliseconds{FIND_PASS_MS}; left > microseconds{0};) {
-            left = sockets_.WaitReadable(endpoints_.Endpoints(), left);
-            if (left > microseconds{0}) {
+        const microseconds end = sockets_.Now() + milliseconds{FIND_PASS_MS};
+        for (microseconds left = end - sockets_.Now(); left > microseconds{0};
+             left = end - sockets_.Now()) {
+            if (sockets_.WaitReadable(endpoints_.Endpoints(), left) > microseconds{0}) {
                 if (const Heard heard = Drain(); heard != Heard::More) {
                     return heard;
                 }

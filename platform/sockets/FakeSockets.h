@@ -64,7 +64,7 @@ class FakeSockets final : public Sockets {
     /// Sockets made and not yet closed.
     std::vector<SocketHandle> OpenSockets() const;
     /// The fake's clock: only WaitReadable moves it on.
-    std::chrono::milliseconds Now() const { return now_; }
+    std::chrono::microseconds Now() const override { return now_; }
 
     // Sockets.
 

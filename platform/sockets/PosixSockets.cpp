@@ -144,6 +144,10 @@ long PosixSockets::RecvFrom(SocketHandle s, std::span<char> buffer, Ipv4Address&
     return length;
 }
 
+std::chrono::microseconds PosixSockets::Now() const {
+    return std::chrono::floor<microseconds>(Clock::now().time_since_epoch());
+}
+
 std::chrono::microseconds PosixSockets::WaitReadable(std::span<const SocketHandle> sockets,
                                                      std::chrono::microseconds timeout) {
     const Clock::time_point deadline = Clock::now() + timeout;

@@ -72,6 +72,10 @@ class Sockets {
     virtual std::chrono::microseconds WaitReadable(std::span<const SocketHandle> sockets,
                                                    std::chrono::microseconds timeout) = 0;
 
+    /// The time on a clock that only ever goes on, the one WaitReadable pauses by; only the
+    /// difference between two readings means something.
+    virtual std::chrono::microseconds Now() const = 0;
+
     virtual void Close(SocketHandle s) = 0;
 
     /// The error number of the last failed call.
