@@ -1,5 +1,5 @@
 #pragma once
-// quernet-cli: what runs each subcommand, on the sockets and the clock its caller gives.
+// quernet-cli: what runs each subcommand, on the sockets its caller gives.
 
 #include <chrono>
 #include <cstddef>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Change.h"
-#include "Clock.h"
 #include "CommandLine.h"
 #include "ConfigCommand.h"
 #include "Discovery.h"
@@ -22,10 +21,10 @@
 
 namespace quernet::cli {
 
-/// What the program works with: main gives the real ones, tests fakes.
+/// What the program works with: main gives the real ones, tests fakes. The sockets' clock
+/// times the countdown and the verify timeout, so that tests drive them with the fake.
 struct Environment {
     Sockets& sockets;
-    Clock& clock;
     std::ostream& out;
     std::ostream& err;
     bool errIsTerminal = false;

@@ -12,6 +12,7 @@
 
 namespace quernet::cli {
 
+using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 namespace {
@@ -69,12 +70,13 @@ Delivery Cli::SendAndVerify(std::span<const Change> changes,
     }
 
     Countdown(roundTicks);
-    const milliseconds deadline = env_.clock.Now() + *verifyTimeout;
-    const milliseconds window(FIND_PASSES * FIND_PASS_MS);
-    for (bool first = true; first || (!pending.empty() && env_.clock.Now() < deadline);
+    Sockets& sockets = env_.sockets;
+    const microseconds deadline = sockets.Now() + *verifyTimeout;
+    const microseconds window = milliseconds(FIND_PASSES * FIND_PASS_MS);
+    for (bool first = true; first || (!pending.empty() && sockets.Now() < deadline);
          first = false) {
         // A find that ends early is not repeated at once: no more probes than the window's.
-        const milliseconds start = env_.clock.Now();
+        const microseconds start = sockets.Now();
         FindOptions options;
         options.expect = answering;
         const Discovery discovery = Discover(options);
@@ -91,10 +93,9 @@ Delivery Cli::SendAndVerify(std::span<const Change> changes,
             delivery.outcomes[i].verification = std::move(verification);
             return delivery.outcomes[i].verification.verdict == Verdict::Verified;
         });
-        const milliseconds now = env_.clock.Now();
-        const milliseconds rest = std::min(start + window, deadline) - now;
-        if (!pending.empty() && rest > milliseconds(0)) {
-            env_.clock.Pause(rest);
+        const microseconds rest = std::min(start + window, deadline) - sockets.Now();
+        if (!pending.empty() && rest > microseconds(0)) {
+            sockets.WaitReadable({}, rest);
         }
     }
     return delivery;
@@ -104,7 +105,7 @@ void Cli::Countdown(int ticks) {
     const milliseconds tick(COUNTDOWN_TICK_MS);
     for (int left = ticks; left > 0; --left) {
         progress_.Waiting(left * tick);
-        env_.clock.Pause(tick);
+        env_.sockets.WaitReadable({}, tick);
     }
     progress_.Clear();
 }

@@ -5,14 +5,12 @@
 #include <iostream>
 
 #include "Cli.h"
-#include "Clock.h"
 #include "PosixSockets.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     quernet::PosixSockets sockets;
-    quernet::cli::SystemClock clock;
-    quernet::cli::Environment environment{sockets, clock, std::cout, std::cerr,
+    quernet::cli::Environment environment{sockets, std::cout, std::cerr,
                                           isatty(STDERR_FILENO) == 1};
     quernet::cli::Cli cli(environment);
     const auto status = cli.Run({argv, static_cast<std::size_t>(argc)});

@@ -19,23 +19,6 @@ namespace {
 using std::chrono::milliseconds;
 using namespace std::string_literals;
 
-/// The fake sockets' clock: a pause moves it on, and is recorded.
-class FakeClock final : public Clock {
-  public:
-    explicit FakeClock(FakeSockets& sockets) : sockets_(sockets) {}
-
-    milliseconds Now() override { return sockets_.Now(); }
-    void Pause(milliseconds time) override {
-        pauses.push_back(time);
-        sockets_.WaitReadable({}, time);
-    }
-
-    std::vector<milliseconds> pauses;
-
-  private:
-    FakeSockets& sockets_;
-};
-
 /// A unit's reply to the probe: addresses padded to 15 characters, the index part of
 /// interface `number` (0 or 1).
 std::string Reply(const std::string& id, char dhcp, const std::string& ip, const std::string& mask,
@@ -54,9 +37,22 @@ class CliTest : public testing::Test {
   protected:
     CliTest() { sockets.interfaces = {{"eth0", Ipv4(10, 0, 0, 1)}, {"eth1", Ipv4(10, 0, 9, 1)}}; }
 
-    /// A reply on eth0 during the find that starts at `findStart` (ms of the fake's clock).
+    /// A reply from the unit host on eth0, arriving at `at` on the fake's clock.
     void Answer(const std::string& reply, milliseconds at) {
-        sockets.Queue(0, reply, at - sockets.Now(), UNIT_HOST);
+        sockets.Queue(0, reply, at - std::chrono::duration_cast<milliseconds>(sockets.Now()),
+                      UNIT_HOST);
+    }
+
+    /// The pauses outside a find (a find's pauses watch its endpoints), in order.
+    std::vector<std::string> Pauses() const {
+        std::vector<std::string> pauses;
+        for (const std::string& line : sockets.Lines("wait")) {
+            const std::size_t length = line.find(' ', 5) - 5;
+            if (line.compare(5 + length - 2, 2, "ms") == 0) {
+                pauses.push_back(line.substr(5, length));
+            }
+        }
+        return pauses;
     }
 
     ExitStatus Run(std::vector<const char*> args) {
@@ -85,10 +81,9 @@ class CliTest : public testing::Test {
     }
 
     FakeSockets sockets;
-    FakeClock clock{sockets};
     std::ostringstream out;
     std::ostringstream err;
-    Environment environment{sockets, clock, out, err, false};
+    Environment environment{sockets, out, err, false};
 };
 
 constexpr milliseconds FIND{3000};
@@ -104,7 +99,7 @@ TEST_F(CliTest, SetSendsTheCommandOnEveryInterfaceWaitsShortlyAndVerifies) {
         << err.str();
     const std::string command = "5E6F70 5 0 10.00.00.99 255.255.255.00 10.00.00.254";
     EXPECT_EQ(Commands(), (std::vector<std::string>{command, command}));
-    EXPECT_EQ(clock.pauses, std::vector<milliseconds>(3, milliseconds(500)));
+    EXPECT_EQ(Pauses(), std::vector<std::string>(3, "500ms"));
     EXPECT_EQ(Probes(), 4U) << "two finds, each on both interfaces";
     EXPECT_EQ(out.str(),
               "5E6F70: verified: dhcp 0, ip 10.0.0.99, netmask 255.255.255.0, gateway "
@@ -121,7 +116,7 @@ TEST_F(CliTest, SecondInterfaceGetsCommandSixAndTheLongCountdown) {
         << err.str();
     EXPECT_EQ(Commands().front(),
               "0A1B2C 6 10.00.01.99 255.255.00.00 " + std::string(TRAILER_TOKEN));
-    EXPECT_EQ(clock.pauses.size(), 18U);
+    EXPECT_EQ(Pauses(), std::vector<std::string>(18, "500ms"));
 }
 
 TEST_F(CliTest, SetFindsAgainUntilTheUnitIsBackThenGivesUp) {
@@ -134,7 +129,7 @@ TEST_F(CliTest, SetFindsAgainUntilTheUnitIsBackThenGivesUp) {
     // ends as soon as the unit has answered (the next starts when its window would have ended),
     // and a silent one.
     EXPECT_EQ(Probes(), 2U * 4);
-    EXPECT_EQ(clock.pauses.back(), FIND - milliseconds(50));
+    EXPECT_EQ(Pauses().back(), "2950ms");
     EXPECT_EQ(out.str(),
               "5E6F70: not verified: the unit reports dhcp 0, ip 10.0.0.12, netmask "
               "255.255.255.0, gateway 10.0.0.254\n");
@@ -151,7 +146,7 @@ TEST_F(CliTest, SetWithoutVerifyingSendsAndEnds) {
     Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--no-verify"}), ExitStatus::Ok);
     EXPECT_EQ(Commands(), (std::vector<std::string>{"5E6F70 5 1", "5E6F70 5 1"}));
-    EXPECT_TRUE(clock.pauses.empty());
+    EXPECT_TRUE(Pauses().empty());
     EXPECT_EQ(out.str(), "5E6F70: sent\n");
 }
 
@@ -201,7 +196,7 @@ TEST_F(CliTest, CommandThatCannotBeSentIsANetworkFailure) {
     sockets.Fail(FakeSockets::Call::SendTo, 3, EPERM);  // two probes, then the command
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp"}), ExitStatus::NetworkFailure);
     EXPECT_NE(err.str().find("the network failed"), std::string::npos) << err.str();
-    EXPECT_TRUE(clock.pauses.empty());
+    EXPECT_TRUE(Pauses().empty());
 }
 
 TEST_F(CliTest, FindWithNoAnswerHasItsOwnStatus) {
@@ -229,7 +224,7 @@ TEST_F(CliTest, ApplySendsARoundPerInterfaceOfAUnitAndVerifiesAllInOneFind) {
     const std::string other = "3C4D5E 5 0 10.00.00.98 255.255.00.00 00.00.00.00";
     const std::string second = "0A1B2C 6 10.00.01.99 255.255.255.00 " + std::string(TRAILER_TOKEN);
     EXPECT_EQ(Commands(), (std::vector<std::string>{first, first, other, other, second, second}));
-    EXPECT_EQ(clock.pauses.size(), 3U + 18U) << "each round's longest countdown";
+    EXPECT_EQ(Pauses(), std::vector<std::string>(3 + 18, "500ms")) << "each round's countdown";
     EXPECT_EQ(Probes(), 2U * 2) << "one find verifies all three";
     std::istringstream results(out.str());
     int verified = 0;
