@@ -199,6 +199,14 @@ TEST_F(CliTest, CommandThatCannotBeSentIsANetworkFailure) {
     EXPECT_TRUE(Pauses().empty());
 }
 
+TEST_F(CliTest, FindThatCannotBindIsANetworkFailure) {
+    sockets.interfaces.resize(1);
+    sockets.Fail(FakeSockets::Call::Bind, 1, EADDRNOTAVAIL);
+    EXPECT_EQ(Run({"find", "--json"}), ExitStatus::NetworkFailure);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("bind failed with error 99"), std::string::npos) << err.str();
+}
+
 TEST_F(CliTest, FindWithNoAnswerHasItsOwnStatus) {
     EXPECT_EQ(Run({"find"}), ExitStatus::NoUnits);
     EXPECT_EQ(out.str(), "");
