@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "NetnsGuard.h"
@@ -31,6 +33,16 @@ constexpr const char* USAGE =
     "Runs QUERNET_CLI ARG... (a find with --json) inside a simulated LAN, reads its output as it\n"
     "comes and prints: lines, distinct units, ms to the first line, ms to the last line, and the\n"
     "listening window (default 3000 ms). Exit 1 unless it printed N distinct valid units.\n";
+
+/// "ID IDX" of one line of output, or nothing when the line is not a unit's JSON object.
+std::optional<std::string> UnitKey(const char* line) {
+    try {
+        const auto unit = nlohmann::json::parse(line);
+        return unit.at("id").get<std::string>() + ' ' + unit.at("idx").get<std::string>();
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
 
 double Ms(Clock::duration time) {
     return std::chrono::duration<double, std::milli>(time).count();
@@ -51,10 +63,14 @@ int main(int argc, char** argv) {
         if (i + 1 >= argc) {
             break;
         }
-        if (option == "--expect") {
-            expect = std::stol(argv[++i]);
-        } else if (option == "--window-ms") {
-            windowMs = std::stol(argv[++i]);
+        const std::string_view value = argv[++i];
+        long* number = option == "--expect"      ? &expect
+                       : option == "--window-ms" ? &windowMs
+                                                 : nullptr;
+        if (number == nullptr ||
+            std::from_chars(value.data(), value.data() + value.size(), *number).ec != std::errc{}) {
+            expect = 0;  // the usage below
+            break;
         }
     }
     if (expect <= 0 || first >= argc) {
@@ -93,12 +109,12 @@ int main(int argc, char** argv) {
         lastLine = Clock::now();
         firstLine = firstLine.value_or(lastLine);
         ++lines;
-        const auto unit = nlohmann::json::parse(line, nullptr, false);
-        if (unit.is_discarded() || !unit.contains("id")) {
+        const auto key = UnitKey(line);
+        if (!key) {
             ++invalid;
-        } else {
-            units.insert(unit["id"].get<std::string>() + ' ' + unit["idx"].get<std::string>());
+            continue;
         }
+        units.insert(*key);
     }
     free(line);
     fclose(output);

@@ -14,7 +14,7 @@
 namespace quernet::cli {
 namespace {
 
-using json = nlohmann::ordered_json;
+using Json = nlohmann::ordered_json;
 
 const char* ResultWord(const ChangeOutcome& outcome) {
     if (!outcome.sent) {
@@ -44,7 +44,7 @@ Line LineOf(const Change& change, const FoundUnit& target) {
     return {change.idAt->line, fields.id, fields.idx};
 }
 
-json LineJson(const Line& line) {
+Json LineJson(const Line& line) {
     return {{"line", line.line}, {"id", ShownText(line.id)}, {"idx", ShownText(line.idx)}};
 }
 
@@ -61,7 +61,7 @@ void WriteDryRun(std::ostream& out, OutputFormat format, std::span<const Change>
         const std::string command =
             BuildCommandText(CommandFor(changes[i], *targets[i])).value_or("");
         if (format == OutputFormat::JsonLines) {
-            json object = LineJson(line);
+            Json object = LineJson(line);
             object["command"] = ShownText(command);
             out << JsonLine(object) << '\n';
         } else {
@@ -85,9 +85,9 @@ ExitStatus WriteResults(std::ostream& out, OutputFormat format, std::span<const 
         const ChangeOutcome& outcome = delivery.outcomes[i];
         const std::optional<FoundUnit>& reported = outcome.verification.reported;
         if (format == OutputFormat::JsonLines) {
-            json object = LineJson(line);
+            Json object = LineJson(line);
             object["result"] = ResultWord(outcome);
-            object["reported"] = reported ? UnitJson(*reported) : json();
+            object["reported"] = reported ? UnitJson(*reported) : Json();
             out << JsonLine(object) << '\n';
         } else {
             table.push_back(LineColumns(line));

@@ -7,9 +7,10 @@
 #include "CommandLine.h"
 
 int main(int argc, char** argv) {
-    using namespace quernet::cli;
-    const auto parsed =
-        ParseCommandLine({argv, static_cast<std::size_t>(argc)}, std::cout, std::cerr);
+    using quernet::cli::Code;
+    using quernet::cli::ExitStatus;
+    const auto parsed = quernet::cli::ParseCommandLine({argv, static_cast<std::size_t>(argc)},
+                                                       std::cout, std::cerr);
     if (const auto* status = std::get_if<ExitStatus>(&parsed)) {
         return Code(*status);
     }

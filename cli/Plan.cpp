@@ -135,7 +135,7 @@ class PlanReader {
         change.dhcp = dhcp == "1";
         if (positions_.contains(Column::Idx)) {
             const std::string idx = value(Column::Idx);
-            if (idx != "" && idx != "1" && idx != "2" && idx != "-") {
+            if (!idx.empty() && idx != "1" && idx != "2" && idx != "-") {
                 Error(field(Column::Idx), Column::Idx, Quoted(idx) + " is not 1, 2, - or empty");
                 good = false;
             }

@@ -32,7 +32,8 @@ std::string IdKey(std::string_view id) {
 UnitIndex::UnitIndex(std::span<const FoundUnit> units) {
     for (const FoundUnit& unit : units) {
         UnitFields fields = unit.Fields();
-        byId_[IdKey(fields.id)].push_back({&unit, std::move(fields)});
+        std::vector<Entry>& entries = byId_[IdKey(fields.id)];
+        entries.push_back({&unit, std::move(fields)});
     }
 }
 

@@ -11,7 +11,7 @@ namespace quernet::cli {
 namespace {
 
 // Objects keep their keys in the order they were given.
-using json = nlohmann::ordered_json;
+using Json = nlohmann::ordered_json;
 
 /// Each byte as the character of that number, in UTF-8.
 std::string Latin1ToUtf8(std::string_view bytes) {
@@ -92,27 +92,27 @@ std::string ShownText(std::string_view bytes) {
     return text;
 }
 
-json UnitJson(const FoundUnit& unit) {
+Json UnitJson(const FoundUnit& unit) {
     const UnitFields fields = unit.Fields();
     const auto orNull = [](const std::optional<std::string>& text) {
-        return text ? json(*text) : json(nullptr);
+        return text ? Json(*text) : Json(nullptr);
     };
-    json object = json::object();
+    Json object = Json::object();
     object["id"] = Latin1ToUtf8(fields.id);
-    object["dhcp"] = fields.dhcp == "1" ? json(true) : fields.dhcp == "0" ? json(false) : json();
+    object["dhcp"] = fields.dhcp == "1" ? Json(true) : fields.dhcp == "0" ? Json(false) : Json();
     object["ip"] = orNull(Address(fields.ip));
     object["netmask"] = orNull(Address(fields.netmask));
     object["gateway"] = orNull(Address(fields.gateway));
-    object["name"] = fields.complete ? json(Latin1ToUtf8(fields.name)) : json();
+    object["name"] = fields.complete ? Json(Latin1ToUtf8(fields.name)) : Json();
     object["idx"] = Latin1ToUtf8(fields.idx);
     object["via"] = {{"interface", unit.via}, {"address", DottedAddress(unit.viaAddress)}};
     object["from"] = DottedAddress(unit.from);
     return object;
 }
 
-std::string JsonLine(const json& value) {
+std::string JsonLine(const Json& value) {
     // Interface names are the system's bytes; one that is not UTF-8 must not end the output.
-    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 void WriteUnitJsonLines(std::ostream& out, std::span<const FoundUnit> units) {
