@@ -3,7 +3,7 @@
 #include "MessageBox.h"
 #include "ProgramResources.h"
 #include "QuernetDlg.h"
-#include "Resource.h"
+#include "ResourceIds.h"
 
 CQuernetApp::CQuernetApp(quernet::Sockets& sockets) : m_sockets(sockets) {}
 

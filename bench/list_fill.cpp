@@ -10,7 +10,7 @@
 #include "OffscreenDialog.h"
 #include "Options.h"
 #include "ReplyText.h"
-#include "Resource.h"
+#include "ResourceIds.h"
 #include "UnitRow.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "ProgramResources.h"
-#include "Resource.h"
-#include "Resources.h"
+#include "ResourceIds.h"
+#include "ResourceRegistry.h"
 
 namespace {
 

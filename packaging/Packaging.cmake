@@ -54,7 +54,7 @@ if(BUILD_TESTING)
   add_test(NAME desktop_entry_validates
            COMMAND ${QUERNET_DESKTOP_FILE_VALIDATE} ${QUERNET_PACKAGING_DIR}/quernet.desktop)
   add_test(NAME deb_installs_and_starts
-           COMMAND ${PROJECT_SOURCE_DIR}/tests/about/deb_installs_and_starts.sh
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/packaging/deb-installs-and-starts
                    ${PROJECT_BINARY_DIR} ${QUERNET_VERSION})
   set_tests_properties(deb_installs_and_starts PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   if(NOT QUERNET_DESKTOP_FILE_VALIDATE)

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "Resource.h"
+#include "ResourceIds.h"
 #include "VersionRecord.h"
 
 const DialogTemplate& AboutDialogTemplate() {

@@ -6,7 +6,7 @@
 #include "Discovery.h"
 #include "DisplayRow.h"
 #include "QuernetDlg.h"
-#include "Resource.h"
+#include "ResourceIds.h"
 
 void CQuernetDlg::OnFind() {
     ClearSelectedUnit();

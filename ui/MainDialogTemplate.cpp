@@ -1,5 +1,5 @@
-#include "DialogTemplates.h"
-#include "Resource.h"
+#include "MainDialogTemplate.h"
+#include "ResourceIds.h"
 
 namespace {
 

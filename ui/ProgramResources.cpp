@@ -1,7 +1,7 @@
 #include "ProgramResources.h"
 
-#include "Resource.h"
-#include "Resources.h"
+#include "ResourceIds.h"
+#include "ResourceRegistry.h"
 
 namespace {
 

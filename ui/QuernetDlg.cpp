@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "DialogTemplates.h"
+#include "MainDialogTemplate.h"
 #include "MessageBox.h"
-#include "Resource.h"
+#include "ResourceIds.h"
 
 namespace {
 

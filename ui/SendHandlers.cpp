@@ -8,7 +8,7 @@
 
 #include "ConfigCommand.h"
 #include "QuernetDlg.h"
-#include "Resource.h"
+#include "ResourceIds.h"
 
 namespace {
 

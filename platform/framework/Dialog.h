@@ -13,7 +13,7 @@
 #include "DialogTemplate.h"
 #include "Menu.h"
 #include "MessageMap.h"
-#include "Resources.h"
+#include "ResourceRegistry.h"
 #include "Wnd.h"
 
 class DialogWindow;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "Resources.h"
+#include "ResourceRegistry.h"
 #include "WinApp.h"
 #include "qt/Text.h"
 

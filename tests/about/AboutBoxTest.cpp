@@ -11,7 +11,7 @@
 #include "AboutDlg.h"
 #include "AboutTestSupport.h"
 #include "DialogFixture.h"
-#include "Resource.h"
+#include "ResourceIds.h"
 #include "Screenshot.h"
 #include "VersionRecord.h"
 

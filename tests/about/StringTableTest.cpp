@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "AboutTestSupport.h"
-#include "Resource.h"
-#include "Resources.h"
+#include "ResourceIds.h"
+#include "ResourceRegistry.h"
 
 namespace {
 

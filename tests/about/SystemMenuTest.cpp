@@ -7,8 +7,8 @@
 #include "AboutTestSupport.h"
 #include "DialogFixture.h"
 #include "ProgramResources.h"
-#include "Resource.h"
-#include "Resources.h"
+#include "ResourceIds.h"
+#include "ResourceRegistry.h"
 
 namespace {
 

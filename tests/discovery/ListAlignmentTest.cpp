@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "DialogFixture.h"
-#include "DialogTemplates.h"
+#include "MainDialogTemplate.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "AboutDlg.h"
 #include "Dialog.h"
-#include "DialogTemplates.h"
+#include "MainDialogTemplate.h"
 #include "qt/Metrics.h"
 #include "qt/Text.h"
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Command.h"
 #include "JsonLine.h"
 #include "Options.h"
+#include "ReceivedCommand.h"
 #include "ReplyText.h"
 #include "SimUnit.h"
 #include "Simulator.h"

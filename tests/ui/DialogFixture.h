@@ -26,7 +26,7 @@
 #include "MessageBoxRecorder.h"
 #include "PosixSockets.h"
 #include "QuernetDlg.h"
-#include "Resource.h"
+#include "ResourceIds.h"
 
 /// The four fields of an IP address control as typed; an empty text leaves its field blank.
 using AddressFields = std::array<const char*, 4>;

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "DialogFixture.h"
-#include "DialogTemplates.h"
+#include "MainDialogTemplate.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "PosixSockets.h"
 #include "ProgramResources.h"
 #include "QuernetDlg.h"
-#include "Resource.h"
+#include "ResourceIds.h"
 #include "WinApp.h"
 
 namespace {

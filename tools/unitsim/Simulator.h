@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Command.h"
 #include "JsonLine.h"
+#include "ReceivedCommand.h"
 #include "SimUnit.h"
 
 namespace quernet::sim {

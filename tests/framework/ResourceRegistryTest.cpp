@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Resources.h"
+#include "ResourceRegistry.h"
 
 namespace {
 

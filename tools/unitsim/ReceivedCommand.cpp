@@ -1,4 +1,4 @@
-#include "Command.h"
+#include "ReceivedCommand.h"
 
 #include <vector>
 
