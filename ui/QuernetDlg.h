@@ -83,6 +83,8 @@ class CQuernetDlg : public CDialog, private quernet::NetObserver {
   private:
     /// Appends the program's items to the system menu (OnInitDialog).
     void AppendSystemMenuItems();
+    /// Starts the countdown after a sent command, or starts it over (OnSend).
+    void StartCountdown();
     /// Copies a shown address into an IP address control (the OnClickSel... handlers).
     void CopyShownAddress(const std::string& shown, CIPAddressCtrl& target);
     /// A warning box: the text with the caption "Problem" and the exclamation icon.
