@@ -8,7 +8,7 @@
 CQuernetApp::CQuernetApp(quernet::Sockets& sockets) : m_sockets(sockets) {}
 
 BOOL CQuernetApp::InitInstance() {
-    RegisterProgramResources();
+    quernet::RegisterProgramResources();
     if (!m_sockets.Startup()) {
         AfxMessageBox(IDS_SOCKETS_INIT_FAILED, MB_OK);
         return FALSE;

@@ -16,15 +16,13 @@
 #include <vector>
 
 #include "Discovery.h"
+#include "ExitCodes.h"
 #include "NetnsGuard.h"
 #include "PosixSockets.h"
 
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNotPrivate = 3;
-constexpr uid_t kNobody = 65534;
+constexpr uid_t NOBODY = 65534;
 
 struct Options {
     long expect = 0;
@@ -33,7 +31,7 @@ struct Options {
     bool requireAll = false;
 };
 
-const char* const kUsage =
+const char* const USAGE =
     "Usage: discovery_capacity --expect N [--unitsim-log FILE] [--pacing TEXT] [--require-all]\n"
     "Runs one discovery run against N simulated units inside a simulated LAN and prints one\n"
     "line: units answered (reply events in the unitsim log), units listed, CPU and wall time.\n"
@@ -97,7 +95,7 @@ bool DropRoot() {
     if (geteuid() != 0 || !InInitialUserNamespace()) {
         return true;
     }
-    return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0 &&
+    return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0 &&
            setuid(0) != 0;
 }
 
@@ -133,22 +131,22 @@ int main(int argc, char** argv) {
         options.unitsimLog = netlabLog;
     }
     if (!ParseArgs(argc, argv, options)) {
-        std::cerr << kUsage;
-        return kExitUsage;
+        std::cerr << USAGE;
+        return quernet::EXIT_USAGE;
     }
     if (!quernet::InPrivateNetworkNamespace()) {
         std::cerr << quernet::NetnsRefusal("discovery_capacity");
-        return kExitNotPrivate;
+        return quernet::EXIT_NO_NAMESPACE;
     }
     // Opened while still root: the simulated LAN may keep its logs where nobody cannot read.
     std::ifstream unitsimLog(options.unitsimLog);
     if (!unitsimLog) {
         std::cerr << "discovery_capacity: cannot read " << options.unitsimLog << '\n';
-        return kExitFailed;
+        return quernet::EXIT_FAILED;
     }
     if (!DropRoot()) {
         std::perror("discovery_capacity: cannot drop root");
-        return kExitFailed;
+        return quernet::EXIT_FAILED;
     }
 
     quernet::PosixSockets sockets;
@@ -170,10 +168,10 @@ int main(int argc, char** argv) {
         options.expect, options.pacing.c_str(), answered, listed, cpuMs,
         static_cast<long long>(wallMs.count()), result, receiveBuffer);
     if (result == quernet::FIND_FAILED) {
-        return kExitFailed;
+        return quernet::EXIT_FAILED;
     }
     if (options.requireAll && (answered != options.expect || listed != options.expect)) {
-        return kExitFailed;
+        return quernet::EXIT_FAILED;
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "BenchClock.h"
 #include "DisplayRow.h"
+#include "ExitCodes.h"
 #include "OffscreenDialog.h"
 #include "Options.h"
 #include "ReplyText.h"
@@ -19,7 +20,7 @@ using quernet::bench::Clock;
 using quernet::bench::Median;
 using quernet::bench::MillisecondsSince;
 
-constexpr int kRuns = 5;
+constexpr int RUNS = 5;
 
 /// The found-units list a discovery run makes of `count` simulated units' replies.
 quernet::UnitList FoundUnits(std::size_t count) {
@@ -36,11 +37,13 @@ quernet::UnitList FoundUnits(std::size_t count) {
 }
 
 double MakeDisplayRowsMs(const quernet::UnitList& rows, const CListBox& list) {
-    const TextWidth width = [&list](std::string_view text) { return list.GetTextExtent(text); };
+    const quernet::TextWidth width = [&list](std::string_view text) {
+        return list.GetTextExtent(text);
+    };
     const Clock::time_point start = Clock::now();
     std::size_t characters = 0;
     for (const std::string& row : rows) {
-        characters += MakeDisplayRow(row, width).size();
+        characters += quernet::MakeDisplayRow(row, width).size();
     }
     const double ms = MillisecondsSince(start);
     // Using the rows keeps the compiler from dropping the work.
@@ -60,7 +63,7 @@ int main(int argc, char** argv) {
     quernet::bench::OffscreenDialog window(argc, argv);
     if (!window.Show()) {
         std::fprintf(stderr, "list_fill: the main window was not shown\n");
-        return 1;
+        return quernet::EXIT_FAILED;
     }
     CQuernetDlg& dialog = window.Dialog();
     const CListBox& list = *dialog.GetDlgItem<CListBox>(IDC_UNIT_LIST);
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
         const quernet::UnitList rows = FoundUnits(count);
         std::vector<double> makeMs;
         std::vector<double> fillMs;
-        for (int run = 0; run < kRuns; ++run) {
+        for (int run = 0; run < RUNS; ++run) {
             makeMs.push_back(MakeDisplayRowsMs(rows, list));
             fillMs.push_back(FillUnitListMs(dialog, rows));
         }
@@ -78,7 +81,7 @@ int main(int argc, char** argv) {
             "rows=%-5zu MakeDisplayRow: %8.1f ms (%6.1f us/row)   FillUnitList: %8.1f ms "
             "(%6.1f us/row), %d lines listed; median of %d runs\n",
             rows.size(), make, make * 1000 / static_cast<double>(rows.size()), fill,
-            fill * 1000 / static_cast<double>(rows.size()), list.GetCount(), kRuns);
+            fill * 1000 / static_cast<double>(rows.size()), list.GetCount(), RUNS);
     }
     return 0;
 }

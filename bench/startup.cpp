@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "ExitCodes.h"
 #include "OffscreenDialog.h"
 
 namespace {
@@ -16,8 +17,8 @@ using quernet::bench::Clock;
 using quernet::bench::Median;
 using quernet::bench::MillisecondsSince;
 
-constexpr int kRuns = 7;
-const char* const kChildFlag = "--child";
+constexpr int RUNS = 7;
+const char* const CHILD_FLAG = "--child";
 
 /// Starts the window once, prints the steady clock when it is shown (ns) and the steps (ms).
 int RunChild(int argc, char** argv) {
@@ -26,7 +27,7 @@ int RunChild(int argc, char** argv) {
     const double appMs = MillisecondsSince(start);
     const Clock::time_point dialogStart = Clock::now();
     if (!window.Show()) {
-        return 1;
+        return quernet::EXIT_FAILED;
     }
     const double dialogMs = MillisecondsSince(dialogStart);
     std::printf("%lld %.2f %.2f\n", static_cast<long long>(Clock::now().time_since_epoch().count()),
@@ -43,7 +44,7 @@ struct ChildFigures {
 bool RunOnce(const QString& program, ChildFigures& figures) {
     QProcess child;
     const Clock::time_point spawned = Clock::now();
-    child.start(program, {kChildFlag});
+    child.start(program, {CHILD_FLAG});
     if (!child.waitForFinished(30000) || child.exitCode() != 0) {
         return false;
     }
@@ -61,18 +62,18 @@ bool RunOnce(const QString& program, ChildFigures& figures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == kChildFlag) {
+    if (argc == 2 && std::string(argv[1]) == CHILD_FLAG) {
         return RunChild(argc, argv);
     }
     QCoreApplication app(argc, argv);
     std::vector<double> total;
     std::vector<double> application;
     std::vector<double> dialog;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < RUNS; ++run) {
         ChildFigures figures;
         if (!RunOnce(QCoreApplication::applicationFilePath(), figures)) {
             std::fprintf(stderr, "startup: the window did not open\n");
-            return 1;
+            return quernet::EXIT_FAILED;
         }
         total.push_back(figures.spawnToShownMs);
         application.push_back(figures.appMs);
@@ -83,6 +84,6 @@ int main(int argc, char** argv) {
         "  new process to shown window: %7.1f ms\n"
         "    application object, look and resources: %7.1f ms\n"
         "    main window made, initialised and shown: %7.1f ms\n",
-        kRuns, Median(total), Median(application), Median(dialog));
+        RUNS, Median(total), Median(application), Median(dialog));
     return 0;
 }

@@ -13,7 +13,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${QUERNET_PACKAGING_DIR}/c
 
 # The icon theme's PNG files, rendered from the program's own icon.
 add_executable(quernet_icon_png ${CMAKE_CURRENT_LIST_DIR}/IconPng.cpp)
-target_link_libraries(quernet_icon_png PRIVATE quernet_ui Qt6::Gui)
+target_link_libraries(quernet_icon_png PRIVATE quernet_ui quernet_exit_codes Qt6::Gui)
 set(_icons)
 foreach(_size IN LISTS QUERNET_ICON_SIZES)
   list(APPEND _icons ${QUERNET_PACKAGING_DIR}/icons/${_size}x${_size}/apps/quernet.png)

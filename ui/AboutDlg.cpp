@@ -5,6 +5,8 @@
 #include "ResourceIds.h"
 #include "VersionRecord.h"
 
+namespace quernet {
+
 const DialogTemplate& AboutDialogTemplate() {
     static constexpr std::array items{
         DialogItem{ControlKind::Icon, IDC_STATIC, {}, 11, 17, 20, 20, 0, IDI_APP},
@@ -22,6 +24,8 @@ const DialogTemplate& AboutDialogTemplate() {
     return about;
 }
 
+}  // namespace quernet
+
 // No members and no handlers of its own: OK, Escape and the close box end it through the
 // framework's default OK and cancel processing.
-CAboutDlg::CAboutDlg() : CDialog(AboutDialogTemplate(), nullptr) {}
+CAboutDlg::CAboutDlg() : CDialog(quernet::AboutDialogTemplate(), nullptr) {}

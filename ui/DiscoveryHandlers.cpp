@@ -22,11 +22,13 @@ int CQuernetDlg::FindUnits() {
 
 void CQuernetDlg::FillUnitList() {
     auto* list = GetDlgItem<CListBox>(IDC_UNIT_LIST);
-    const TextWidth width = [list](std::string_view text) { return list->GetTextExtent(text); };
+    const quernet::TextWidth width = [list](std::string_view text) {
+        return list->GetTextExtent(text);
+    };
     list->ResetContent();
     for (const std::string& row : m_lstUnits) {
-        if (IsShownUnitRow(row)) {
-            list->AddString(MakeDisplayRow(row, width));
+        if (quernet::IsShownUnitRow(row)) {
+            list->AddString(quernet::MakeDisplayRow(row, width));
         }
     }
     // With the focus in the list the hidden list button becomes the default: Enter selects.
@@ -42,7 +44,7 @@ void CQuernetDlg::OnDblclkUnitList() {
     }
     const std::string row = list->GetText(line);
     list->SetCurSel(-1);
-    const std::optional<SelectedUnitFields> unit = CutDisplayRow(row);
+    const std::optional<quernet::SelectedUnitFields> unit = quernet::CutDisplayRow(row);
     if (!unit) {
         // Leaves the selected unit whole: "Send" must never address a half-read unit.
         throw std::invalid_argument("unit list line without its four address fields");

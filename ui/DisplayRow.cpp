@@ -2,6 +2,7 @@
 
 #include <array>
 
+namespace quernet {
 namespace {
 
 // Where the address columns of a unit row begin, right to left so that closing up one column
@@ -114,3 +115,5 @@ std::optional<SelectedUnitFields> CutDisplayRow(std::string_view row) {
     unit.idx = std::string(row.substr(row.size() - 1));
     return unit;
 }
+
+}  // namespace quernet

@@ -3,6 +3,7 @@
 #include "ResourceIds.h"
 #include "ResourceRegistry.h"
 
+namespace quernet {
 namespace {
 
 #include "AppIcon16.xpm"
@@ -48,3 +49,5 @@ void RegisterProgramResources() {
     RegisterStringTable(STRING_TABLE);
     RegisterIcon({IDI_APP, APP_ICON_32, APP_ICON_16});
 }
+
+}  // namespace quernet

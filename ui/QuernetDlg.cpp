@@ -46,7 +46,9 @@ int AtoiValue(const std::string& text) {
 }  // namespace
 
 CQuernetDlg::CQuernetDlg(quernet::Sockets& sockets, CWnd* pParent)
-    : CDialog(MainDialogTemplate(), pParent), m_hIcon(LoadIcon(IDI_APP)), m_sockets(sockets) {}
+    : CDialog(quernet::MainDialogTemplate(), pParent),
+      m_hIcon(LoadIcon(IDI_APP)),
+      m_sockets(sockets) {}
 
 void CQuernetDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);

@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <sstream>
 
+namespace quernet::test {
+
 const std::string EXPECTED_INFO_TEXT =
     "Oltrix WEB IP Address Configurator:\n"
     "\n"
@@ -65,3 +67,5 @@ std::string Snapshot(const QWidget& window) {
     }
     return out.str();
 }
+
+}  // namespace quernet::test

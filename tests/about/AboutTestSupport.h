@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+namespace quernet::test {
+
 /// The Info text as the user must read it, byte for byte.
 extern const std::string EXPECTED_INFO_TEXT;
 
@@ -26,3 +28,5 @@ class ModalDriver {
 
 /// What the user can see of a window: every widget's kind, place, state and text.
 std::string Snapshot(const QWidget& window);
+
+}  // namespace quernet::test

@@ -6,6 +6,7 @@
 #include "ResourceIds.h"
 #include "ResourceRegistry.h"
 
+namespace quernet::test {
 namespace {
 
 struct StringCase {
@@ -50,3 +51,4 @@ TEST(InfoText, HasTheLinesAsWritten) {
 }
 
 }  // namespace
+}  // namespace quernet::test

@@ -10,6 +10,7 @@
 #include "ResourceIds.h"
 #include "ResourceRegistry.h"
 
+namespace quernet::test {
 namespace {
 
 struct MenuItem {
@@ -141,3 +142,4 @@ INSTANTIATE_TEST_SUITE_P(FocusedControls, HelpKeyTest,
                          ::testing::Values(IDC_UNIT_LIST, IDC_NEW_IP, IDC_FIND));
 
 }  // namespace
+}  // namespace quernet::test

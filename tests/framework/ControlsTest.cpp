@@ -5,6 +5,7 @@
 #include "TestDialog.h"
 #include "qt/Metrics.h"
 
+namespace quernet::test {
 namespace {
 
 using ControlsTest = TestDialogFixture;
@@ -181,3 +182,4 @@ TEST(Menu, ItemsInOrder) {
 }
 
 }  // namespace
+}  // namespace quernet::test

@@ -9,6 +9,7 @@
 #include "WinApp.h"
 #include "qt/Metrics.h"
 
+namespace quernet::test {
 namespace {
 
 QMenu* OpenPopup() {
@@ -437,3 +438,4 @@ TEST_F(DialogTest, TheFrameworksOwnBoxShowsEachLineAsGivenCentredOverItsOwner) {
 }
 
 }  // namespace
+}  // namespace quernet::test

@@ -9,6 +9,8 @@
 
 #include "MessageBox.h"
 
+namespace quernet::test {
+
 class MessageBoxRecorder {
   public:
     MessageBoxRecorder()
@@ -39,3 +41,5 @@ class MessageBoxRecorder {
   private:
     MessageBoxFunction m_previous;
 };
+
+}  // namespace quernet::test

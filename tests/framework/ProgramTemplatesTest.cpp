@@ -16,6 +16,7 @@
 #include "qt/Metrics.h"
 #include "qt/Text.h"
 
+namespace quernet::test {
 namespace {
 
 struct ProgramDialog {
@@ -83,3 +84,4 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, ProgramTemplatesTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace quernet::test

@@ -2,6 +2,7 @@
 
 #include "ResourceRegistry.h"
 
+namespace quernet::test {
 namespace {
 
 TEST(Resources, StringsLoadByNumberAndMissingOnesAreEmpty) {
@@ -26,3 +27,4 @@ TEST(Resources, IconsLoadByNumber) {
 }
 
 }  // namespace
+}  // namespace quernet::test

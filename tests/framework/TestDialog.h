@@ -16,6 +16,8 @@
 #include "Dialog.h"
 #include "MessageBoxRecorder.h"
 
+namespace quernet::test {
+
 inline constexpr int IDC_ALPHA = 100;
 inline constexpr int IDC_HIDDEN = 101;
 inline constexpr int IDC_NOTIFY = 102;
@@ -131,3 +133,5 @@ class TestDialogFixture : public ::testing::Test {
     MessageBoxRecorder boxes;
     TestDialog dialog;
 };
+
+}  // namespace quernet::test

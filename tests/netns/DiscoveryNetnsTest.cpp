@@ -28,7 +28,7 @@ const std::string MAIN_TEXT = "00C0DE 0 10.77.0.2        255.255.255.0   0.0.0.0
 /// and then its reply.
 class Unit {
   public:
-    explicit Unit(const testns::PeerNetns& peer)
+    explicit Unit(const PeerNetns& peer)
         : socket_(peer.Run([] {
               const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
               sockaddr_in any{};
@@ -79,7 +79,7 @@ class Unit {
 
 TEST(DiscoveryNetnsTest, FindsTheUnitBehindAVethPairAndPassesOverAnOversizeDatagram) {
     QUERNET_SKIP_UNLESS_PRIVATE_NETNS();
-    const auto peer = testns::PeerNetns::Create("qa", "10.77.0.1/24", "qb", "10.77.0.2/24");
+    const auto peer = PeerNetns::Create("qa", "10.77.0.1/24", "qb", "10.77.0.2/24");
     ASSERT_NE(peer, nullptr);
     PosixSockets sockets;
     std::vector<std::string> log;

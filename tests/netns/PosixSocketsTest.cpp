@@ -40,7 +40,7 @@ class PosixSocketsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         QUERNET_SKIP_UNLESS_PRIVATE_NETNS();
-        peer = testns::PeerNetns::Create("qa", "10.77.0.1/24", "qb", "10.77.0.2/24");
+        peer = PeerNetns::Create("qa", "10.77.0.1/24", "qb", "10.77.0.2/24");
         ASSERT_NE(peer, nullptr) << "could not build the veth pair";
     }
 
@@ -67,19 +67,19 @@ class PosixSocketsTest : public ::testing::Test {
 
     PosixSockets sockets;
     std::vector<SocketHandle> made;
-    std::unique_ptr<testns::PeerNetns> peer;  // destroyed after TearDown closed the sockets
+    std::unique_ptr<PeerNetns> peer;  // destroyed after TearDown closed the sockets
 };
 
 TEST_F(PosixSocketsTest, InterfaceListHasLoopbackAndUpInterfacesOnceEachInKernelOrder) {
     // qc is down; qd is up but carries qa's address again.
-    ASSERT_TRUE(testns::Ip({"link", "add", "qc", "type", "veth", "peer", "name", "qd"}));
-    ASSERT_TRUE(testns::Ip({"addr", "add", "10.78.0.1/24", "dev", "qc"}));
-    ASSERT_TRUE(testns::Ip({"addr", "add", "10.77.0.1/32", "dev", "qd"}));
-    ASSERT_TRUE(testns::Ip({"link", "set", "qd", "up"}));
+    ASSERT_TRUE(Ip({"link", "add", "qc", "type", "veth", "peer", "name", "qd"}));
+    ASSERT_TRUE(Ip({"addr", "add", "10.78.0.1/24", "dev", "qc"}));
+    ASSERT_TRUE(Ip({"addr", "add", "10.77.0.1/32", "dev", "qd"}));
+    ASSERT_TRUE(Ip({"link", "set", "qd", "up"}));
 
     const auto list = sockets.InterfaceList(Keep(sockets.Socket()));
 
-    testns::Ip({"link", "del", "qc"});
+    Ip({"link", "del", "qc"});
     ASSERT_TRUE(list.has_value());
     EXPECT_THAT(*list, ElementsAre(LOOPBACK, VETH_HERE));
 }
@@ -90,8 +90,8 @@ class InterfaceLimitTest : public PosixSocketsTest,
 TEST_P(InterfaceLimitTest, MoreThanTenAddressesFailTheQuery) {
     const std::size_t total = GetParam();
     for (std::size_t extra = 2; extra < total; ++extra) {
-        ASSERT_TRUE(testns::Ip(
-            {"addr", "add", "10.77.0." + std::to_string(100 + extra) + "/24", "dev", "qa"}));
+        ASSERT_TRUE(
+            Ip({"addr", "add", "10.77.0." + std::to_string(100 + extra) + "/24", "dev", "qa"}));
     }
 
     const auto list = sockets.InterfaceList(Keep(sockets.Socket()));

@@ -17,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ExitCodes.h"
 #include "JsonLine.h"
 #include "NetnsGuard.h"
 
+namespace quernet::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -269,10 +271,22 @@ TEST(UnitsimTest, RefusesInTheMachinesOwnNamespace) {
     fs::create_directories(dir);
     Child unitsim({UNITSIM_PATH, "--unit", "id=0A1B2C ip=10.0.0.10 name=Lab"}, dir / "log",
                   dir / "err");
-    EXPECT_EQ(unitsim.Wait(), 3);
+    EXPECT_EQ(unitsim.Wait(), EXIT_NO_NAMESPACE);
     EXPECT_EQ(ReadFile(dir / "log"), "");  // not even "ready": no socket was opened
     EXPECT_NE(ReadFile(dir / "err").find("refusing to run"), std::string::npos);
     fs::remove_all(dir);
 }
 
+// netlab reads its exit statuses from the header the C++ programs use; a status it could not read
+// would end it before it looks at its arguments.
+TEST(NetlabTest, BadArgumentsEndWithTheSharedUsageStatus) {
+    const fs::path dir = fs::temp_directory_path() / ("netlab_usage." + std::to_string(getpid()));
+    fs::create_directories(dir);
+    Child netlab({NETLAB_PATH, "--no-such-option"}, dir / "out", dir / "err");
+    EXPECT_EQ(netlab.Wait(), EXIT_USAGE);
+    EXPECT_NE(ReadFile(dir / "err").find("unknown option --no-such-option"), std::string::npos);
+    fs::remove_all(dir);
+}
+
 }  // namespace
+}  // namespace quernet::test

@@ -81,7 +81,7 @@ TEST_P(ReplyTest, BytesAndRows) {
     EXPECT_EQ(rows, GetParam().rows);
 }
 
-const std::string kLab = "0A1B2C 0 192.168.1.10    255.255.255.0   192.168.1.1     Lab";
+const std::string LAB = "0A1B2C 0 192.168.1.10    255.255.255.0   192.168.1.1     Lab";
 std::string LabSpec(const std::string& faults = "") {
     return "id=0A1B2C ip=192.168.1.10 gw=192.168.1.1 fault=" + faults + " name=Lab";
 }
@@ -89,7 +89,7 @@ std::string LabSpec(const std::string& faults = "") {
 INSTANTIATE_TEST_SUITE_P(
     Units, ReplyTest,
     testing::Values(
-        ReplyCase{"Plain", LabSpec(), {kLab + "\0 0\0"s}, {kLab + " 1"}},
+        ReplyCase{"Plain", LabSpec(), {LAB + "\0 0\0"s}, {LAB + " 1"}},
         ReplyCase{"TwoInterfacesAndDhcp",
                   "id=0A1B2C dhcp=1 ip=10.0.0.5 ip2=10.0.1.5 mask2=255.255.0.0 name=X",
                   {"0A1B2C 1 10.0.0.5        255.255.255.0   0.0.0.0         X\0 0\0"s,
@@ -97,13 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"0A1B2C 1 10.0.0.5        255.255.255.0   0.0.0.0         X 1",
                    "0A1B2C 0 10.0.1.5        255.255.0.0     0.0.0.0         X 2"}},
         ReplyCase{"Empty", LabSpec("empty"), {""}, {"000000 -"}},
-        ReplyCase{"NoIndex", LabSpec("no-index"), {kLab}, {kLab + " -"}},
+        ReplyCase{"NoIndex", LabSpec("no-index"), {LAB}, {LAB + " -"}},
         ReplyCase{"ShortIndex",
                   LabSpec("short-index"),
-                  {kLab + "\0"
-                          "0"s},
-                  {kLab + " -"}},
-        ReplyCase{"LongIndex", LabSpec("long-index"), {kLab + "\0eth 0\0"s}, {kLab + " 1"}},
+                  {LAB + "\0"
+                         "0"s},
+                  {LAB + " -"}},
+        ReplyCase{"LongIndex", LabSpec("long-index"), {LAB + "\0eth 0\0"s}, {LAB + " 1"}},
         ReplyCase{"MissingFields",
                   LabSpec("missing-fields"),
                   {"0A1B2C 0 192.168.1.10\0 0\0"s},
@@ -124,40 +124,41 @@ TEST(ReplyTest, OversizeAndOddName) {
     EXPECT_EQ(oversize[0].size(), OVERSIZE_REPLY_LEN);
     EXPECT_TRUE(oversize[0].ends_with("xxx\0 0\0"s));
     const auto odd = ReplyDatagrams(Unit(LabSpec("odd-name")));
-    EXPECT_EQ(odd[0], kLab.substr(0, 57) + std::string(ODD_NAME) + "\0 0\0"s);
+    EXPECT_EQ(odd[0], LAB.substr(0, 57) + std::string(ODD_NAME) + "\0 0\0"s);
 }
 
 struct CommandCase {
     std::string text;
     std::string id;
-    ConfigCommand::Kind kind;
+    ReceivedCommand::Kind kind;
     std::string fault;  // empty: sound
 };
 
 TEST(CommandTest, ReadsCommandsAndNamesFaults) {
     const CommandCase cases[] = {
-        {"0A1B2C 5 1", "0A1B2C", ConfigCommand::kDhcp, ""},
-        {"0A1B2C 5 0 192.168.01.10 255.255.255.00 00.00.00.00", "0A1B2C", ConfigCommand::kFixed,
-         ""},
-        {"0A1B2C 5 0 1.2.3.4 255.0.0.0 1.2.3.1", "0A1B2C", ConfigCommand::kFixed, ""},
-        {"0A1B2C 6 10.00.01.05 255.255.00.00 QN2I", "0A1B2C", ConfigCommand::kSecondInterface, ""},
-        {"0A1B2C 6 10.00.01.05 255.255.00.00 QN2X", "0A1B2C", ConfigCommand::kSecondInterface,
-         "wrong trailer token"},
-        {"0A1B2C 6 10.00.01.05 255.255.00.00", "0A1B2C", ConfigCommand::kSecondInterface,
+        {"0A1B2C 5 1", "0A1B2C", ReceivedCommand::Kind::Dhcp, ""},
+        {"0A1B2C 5 0 192.168.01.10 255.255.255.00 00.00.00.00", "0A1B2C",
+         ReceivedCommand::Kind::Fixed, ""},
+        {"0A1B2C 5 0 1.2.3.4 255.0.0.0 1.2.3.1", "0A1B2C", ReceivedCommand::Kind::Fixed, ""},
+        {"0A1B2C 6 10.00.01.05 255.255.00.00 QN2I", "0A1B2C",
+         ReceivedCommand::Kind::SecondInterface, ""},
+        {"0A1B2C 6 10.00.01.05 255.255.00.00 QN2X", "0A1B2C",
+         ReceivedCommand::Kind::SecondInterface, "wrong trailer token"},
+        {"0A1B2C 6 10.00.01.05 255.255.00.00", "0A1B2C", ReceivedCommand::Kind::SecondInterface,
          "command 6 needs two addresses and the trailer token"},
-        {"0A1B2C 6 10.00.01.0500 255.255.00.00 QN2I", "0A1B2C", ConfigCommand::kSecondInterface,
-         "bad address in command 6"},
-        {"0A1B2C 5 1 ", "0A1B2C", ConfigCommand::kFixed,
+        {"0A1B2C 6 10.00.01.0500 255.255.00.00 QN2I", "0A1B2C",
+         ReceivedCommand::Kind::SecondInterface, "bad address in command 6"},
+        {"0A1B2C 5 1 ", "0A1B2C", ReceivedCommand::Kind::Fixed,
          "command 5 needs \"1\" or \"0\" and three addresses"},
-        {"0A1B2C 5 0 192.168.01.10  255.255.255.00 00.00.00.00", "0A1B2C", ConfigCommand::kFixed,
-         "command 5 needs \"1\" or \"0\" and three addresses"},
-        {"0A1B2C 5 0 192.168.01.10 255.255.255.00 300.00.00.00", "0A1B2C", ConfigCommand::kFixed,
-         "bad address in command 5"},
-        {"0A1B2C 7", "0A1B2C", ConfigCommand::kDhcp, "unknown command"},
-        {"0A1B2C", "0A1B2C", ConfigCommand::kDhcp, "no command number"},
+        {"0A1B2C 5 0 192.168.01.10  255.255.255.00 00.00.00.00", "0A1B2C",
+         ReceivedCommand::Kind::Fixed, "command 5 needs \"1\" or \"0\" and three addresses"},
+        {"0A1B2C 5 0 192.168.01.10 255.255.255.00 300.00.00.00", "0A1B2C",
+         ReceivedCommand::Kind::Fixed, "bad address in command 5"},
+        {"0A1B2C 7", "0A1B2C", ReceivedCommand::Kind::Dhcp, "unknown command"},
+        {"0A1B2C", "0A1B2C", ReceivedCommand::Kind::Dhcp, "no command number"},
     };
     for (const CommandCase& c : cases) {
-        const ConfigCommand command = ParseCommand(c.text);
+        const ReceivedCommand command = ParseCommand(c.text);
         EXPECT_EQ(command.id, c.id) << c.text;
         EXPECT_EQ(command.kind, c.kind) << c.text;
         EXPECT_EQ(command.fault, c.fault) << c.text;
@@ -294,7 +295,7 @@ TEST(OptionsTest, CountAndCommonFaults) {
     EXPECT_EQ(Dotted(options->units[3].first.ip), "10.200.0.3");
     EXPECT_EQ(options->units[0].delay, milliseconds(5));
     EXPECT_EQ(options->units[2].delay, milliseconds(9));
-    EXPECT_EQ(options->units[2].faults, unsigned{kNoIndex | kOddName});
+    EXPECT_EQ(options->units[2].faults, Faults{} | Fault::NoIndex | Fault::OddName);
     EXPECT_EQ(options->restart, milliseconds(250));
 }
 

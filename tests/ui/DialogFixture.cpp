@@ -14,6 +14,7 @@
 #include "SimUnit.h"
 #include "UnitProtocol.h"
 
+namespace quernet::test {
 namespace {
 
 // Before any dialog, whose constructor loads the icon, and for the tests of the resources alone.
@@ -179,11 +180,11 @@ bool DialogFixtureOn<SocketsKind>::SendBarShown() const {
 
 template <class SocketsKind>
 std::string DialogFixtureOn<SocketsKind>::SaveScreenshot(const std::string& name) const {
-    return ::SaveScreenshot(Window(), name);
+    return test::SaveScreenshot(Window(), name);
 }
 
-template class DialogFixtureOn<quernet::FakeSockets>;
-template class DialogFixtureOn<quernet::PosixSockets>;
+template class DialogFixtureOn<FakeSockets>;
+template class DialogFixtureOn<PosixSockets>;
 
 DialogFixture::DialogFixture() {
     sockets.interfaces = {COMPUTER};
@@ -228,3 +229,5 @@ void LanDialogFixture::SetUp() {
         GTEST_SKIP() << "needs the network namespace of a simulated LAN (tools/netlab/netlab)";
     }
 }
+
+}  // namespace quernet::test

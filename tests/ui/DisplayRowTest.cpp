@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+namespace quernet::test {
 namespace {
 
 // Every character 7 pixels wide: the thresholds 64, 119, 249, 379 and 509 are then passed at
@@ -155,3 +156,4 @@ TEST(CutDisplayRow, RowEndingAfterAFieldIsRefused) {
 }
 
 }  // namespace
+}  // namespace quernet::test

@@ -2,6 +2,7 @@
 
 #include "DialogFixture.h"
 
+namespace quernet::test {
 namespace {
 
 constexpr int ADDRESS_CONTROLS[] = {IDC_NEW_IP, IDC_NEW_NETMASK, IDC_NEW_GATEWAY};
@@ -199,3 +200,4 @@ TEST_F(FieldRulesTest, ClearingTheSelectedUnitLeavesTheNewConfigurationAlone) {
 }
 
 }  // namespace
+}  // namespace quernet::test

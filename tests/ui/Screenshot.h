@@ -4,6 +4,10 @@
 #include <QWidget>
 #include <string>
 
+namespace quernet::test {
+
 /// Writes the window as <name>.png into the build tree's screenshots folder and checks that the
 /// file holds the whole window; returns the path, or an empty text when it could not be written.
 std::string SaveScreenshot(QWidget& window, const std::string& name);
+
+}  // namespace quernet::test

@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace quernet::testns {
+namespace quernet::test {
 namespace {
 
 std::string& EnterFailure() {
@@ -177,4 +177,4 @@ std::unique_ptr<PeerNetns> PeerNetns::Create(const std::string& local, const std
     return ready ? std::move(netns) : nullptr;
 }
 
-}  // namespace quernet::testns
+}  // namespace quernet::test
