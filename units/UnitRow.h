@@ -20,7 +20,8 @@ using UnitList = std::vector<std::string>;
 /// unit row: six ID characters, a blank, the unit's text as received, a blank and the Idx.
 std::string NormaliseReply(std::string_view datagram);
 
-/// The number strtol(row, nullptr, 16) reads from the start of the row, as unsigned 32 bits.
+/// The hexadecimal number at the start of the row (after white space, with an optional sign and
+/// "0x"), as unsigned 32 bits; 0 when the row does not begin with one.
 std::uint32_t UnitKey(std::string_view row);
 
 /// Whether an earlier row of the list is the same unit interface as `row`.

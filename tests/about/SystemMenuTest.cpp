@@ -64,7 +64,7 @@ TEST_P(MissingMenuStringTest, LeavesItsItemOut) {
     CQuernetDlg dlg(sockets);
     ASSERT_TRUE(dlg.Create());
     std::vector<MenuItem> items = ItemsOf(*dlg.GetSystemMenu());
-    items.erase(items.begin());  // the platform's Close
+    items.erase(items.begin());  // the framework's own Close
     EXPECT_EQ(items, GetParam().appended);
 }
 
