@@ -4,10 +4,12 @@
 #include "ResourceRegistry.h"
 
 namespace quernet {
-namespace {
 
+// The icon's pictures: XPM files, each of which declares a static array of its own.
 #include "AppIcon16.xpm"
 #include "AppIcon32.xpm"
+
+namespace {
 
 constexpr StringResource STRING_TABLE[] = {
     {IDS_MENU_ABOUT, "&About IP Configurator ..."},

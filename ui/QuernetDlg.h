@@ -13,6 +13,8 @@ class CQuernetDlg : public CDialog, private quernet::NetObserver {
     explicit CQuernetDlg(quernet::Sockets& sockets, CWnd* pParent = nullptr);
 
     /// The values of m_nCountdownState: the countdown after a "Send" that ends in a new search.
+    // NOLINTBEGIN(readability-identifier-naming): int constants in name and type while the member
+    // that holds them is an int.
     enum CountdownState : int {
         COUNTDOWN_IDLE = 0,
         COUNTDOWN_ARMED = 1,      // sent; the bar shows at the first tick
@@ -20,6 +22,7 @@ class CQuernetDlg : public CDialog, private quernet::NetObserver {
         COUNTDOWN_FINISHED = 3,   // the last tick: search, then idle
         COUNTDOWN_DISCOVERY = 4,  // set by every search: the next tick ends without another
     };
+    // NOLINTEND(readability-identifier-naming)
     /// The timer of the countdown.
     static constexpr UINT_PTR COUNTDOWN_TIMER_ID = 1;
 

@@ -19,11 +19,11 @@ class ModalDriver {
     explicit ModalDriver(std::function<void(QWidget&)> act);
 
     /// Whether a modal window came up and `act` ran on it.
-    bool Ran() const { return m_ran; }
+    bool Ran() const { return ran_; }
 
   private:
-    QTimer m_poll;
-    bool m_ran = false;
+    QTimer poll_;
+    bool ran_ = false;
 };
 
 /// What the user can see of a window: every widget's kind, place, state and text.

@@ -5,9 +5,9 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <array>
 #include <fstream>
@@ -199,7 +199,8 @@ void Ignore(int) {}
 /// 30 ms apart, then sends `late` from `sender` to `port` on loopback unless it is empty.
 class Interrupter {
   public:
-    Interrupter(PosixSockets& sockets, SocketHandle sender, std::uint16_t port, std::string late) {
+    Interrupter(PosixSockets& sockets, SocketHandle sender, std::uint16_t port,
+                const std::string& late) {
         struct sigaction action {};
         action.sa_handler = Ignore;
         sigaction(SIGUSR1, &action, &previous_);

@@ -22,7 +22,7 @@ class ProgramResourcesEnvironment : public ::testing::Environment {
   public:
     void SetUp() override { RegisterProgramResources(); }
 };
-[[maybe_unused]] ::testing::Environment* const programResources =
+[[maybe_unused]] ::testing::Environment* const PROGRAM_RESOURCES =
     ::testing::AddGlobalTestEnvironment(new ProgramResourcesEnvironment);
 
 }  // namespace
@@ -128,6 +128,7 @@ QListWidget* DialogFixtureOn<SocketsKind>::ListWidget() const {
 template <class SocketsKind>
 std::vector<std::string> DialogFixtureOn<SocketsKind>::Lines() const {
     std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(List().GetCount()));
     for (int line = 0; line < List().GetCount(); ++line) {
         lines.push_back(List().GetText(line));
     }

@@ -26,7 +26,7 @@ class NotifyingLabel : public QLabel {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
-    Notify m_notify;
+    Notify notify_;
 };
 
 /// A single-selection list box that reports getting the focus and, optionally, double clicks.
@@ -43,32 +43,32 @@ class ListBoxWidget : public QListWidget {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
-    Notify m_notify;
-    bool m_notifyDoubleClicks;
+    Notify notify_;
+    bool notifyDoubleClicks_;
     // Made once per font: a list fill measures every row many times.
-    QFontMetrics m_measuring;
+    QFontMetrics measuring_;
 };
 
-/// A progress bar with the platform's range, step and wrap-around.
+/// A progress bar with the range, step and wrap-around of Windows' progress bars.
 class ProgressBarWidget : public QProgressBar {
   public:
     explicit ProgressBarWidget(QWidget* parent);
 
     void SetRange(int lower, int upper);
-    int Lower() const { return m_lower; }
-    int Upper() const { return m_upper; }
+    int Lower() const { return lower_; }
+    int Upper() const { return upper_; }
     int SetStep(int step);
     int SetPos(int pos);
-    int Pos() const { return m_pos; }
+    int Pos() const { return pos_; }
     int StepIt();
 
   private:
     void Show();
 
-    int m_lower = 0;
-    int m_upper = 100;
-    int m_step = 10;
-    int m_pos = 0;
+    int lower_ = 0;
+    int upper_ = 100;
+    int step_ = 10;
+    int pos_ = 0;
 };
 
 /// Four fields of 0 to 255 with dots between them; one stop in the tab order.
@@ -95,5 +95,5 @@ class IpAddressWidget : public QFrame {
     /// A dotted address fills all four fields; anything else goes into the field as typed.
     void Paste(int field);
 
-    std::array<QLineEdit*, 4> m_fields{};
+    std::array<QLineEdit*, 4> fields_{};
 };

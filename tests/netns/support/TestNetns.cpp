@@ -102,6 +102,7 @@ bool Ip(const std::vector<std::string>& args) {
     std::vector<std::string> words{"ip"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
