@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     quernet::UnitList found;
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = CpuMs();
-    const int result = quernet::FindUnits(sockets, observer, found);
+    const quernet::FindResult result = quernet::FindUnits(sockets, observer, found);
     const double cpuMs = CpuMs() - cpuStart;
     const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - wallStart);
@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
         "N=%-5ld pacing=%-9s answered=%-5ld listed=%-5ld cpu_ms=%8.1f wall_ms=%5lld "
         "result=%d rcvbuf=%d\n",
         options.expect, options.pacing.c_str(), answered, listed, cpuMs,
-        static_cast<long long>(wallMs.count()), result, receiveBuffer);
-    if (result == quernet::FIND_FAILED) {
+        static_cast<long long>(wallMs.count()), static_cast<int>(result), receiveBuffer);
+    if (result == quernet::FindResult::Failed) {
         return quernet::EXIT_FAILED;
     }
     if (options.requireAll && (answered != options.expect || listed != options.expect)) {

@@ -1,7 +1,6 @@
 #include "ConfigCommand.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "EndpointSet.h"
 #include "UnitProtocol.h"
@@ -28,41 +27,51 @@ void PadAddressOctets(std::string& text) {
     }
 }
 
-std::string BuildCommandText(ConfigCommand& command) {
+bool IsSendableId(std::string_view id) {
+    return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte > ' ' && byte < 0x7F;
+    });
+}
+
+std::optional<std::string> BuildCommandText(const ConfigCommand& command) {
+    if (!IsSendableId(command.id)) {
+        return std::nullopt;
+    }
+    const auto padded = [](std::string address) {
+        PadAddressOctets(address);
+        return address;
+    };
     if (command.idx == '2') {
-        PadAddressOctets(command.ip);
-        PadAddressOctets(command.netmask);
-        return command.id + " 6 " + command.ip + ' ' + command.netmask + ' ' +
+        return command.id + " 6 " + padded(command.ip) + ' ' + padded(command.netmask) + ' ' +
                std::string(TRAILER_TOKEN);
     }
     std::string text = command.id + " 5 " + std::to_string(command.dhcp);
     if (command.dhcp != 1) {
-        PadAddressOctets(command.ip);
-        PadAddressOctets(command.netmask);
-        PadAddressOctets(command.gateway);
-        text += ' ' + command.ip + ' ' + command.netmask + ' ' + command.gateway;
+        text += ' ' + padded(command.ip) + ' ' + padded(command.netmask) + ' ' +
+                padded(command.gateway);
     }
     return text;
 }
 
-int SendConfigCommand(Sockets& sockets, NetObserver& observer, std::string id, int dhcp,
-                      std::string ip, std::string netmask, std::string gateway, char idx) {
-    ConfigCommand command{std::move(id),      dhcp, std::move(ip), std::move(netmask),
-                          std::move(gateway), idx};
+SendResult SendConfigCommand(Sockets& sockets, NetObserver& observer,
+                             const ConfigCommand& command) {
+    const std::optional<std::string> text = BuildCommandText(command);
+    if (!text) {
+        return SendResult::IdRefused;
+    }
     EndpointSet endpoints(sockets, observer);
-    // Each endpoint builds its text from the same copies; padding a padded address changes
-    // nothing, so every endpoint sends the same command.
-    switch (endpoints.Open([&] { return BuildCommandText(command); })) {
+    switch (endpoints.Open(*text)) {
         case EndpointSet::Opening::Open:
         case EndpointSet::Opening::LaterSocketFailed:
-            return SEND_DONE;
+            return SendResult::Done;
         case EndpointSet::Opening::FirstSocketFailed:
         case EndpointSet::Opening::QueryFailed:
         case EndpointSet::Opening::BindFailed:
         case EndpointSet::Opening::SendFailed:
             break;
     }
-    return SEND_FAILED;
+    return SendResult::Failed;
 }
 
 }  // namespace quernet

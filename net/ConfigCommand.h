@@ -2,16 +2,20 @@
 // The configuration command: one line of text, addressed to a unit by its ID, broadcast once
 // from every local interface.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "NetObserver.h"
 #include "Sockets.h"
 
 namespace quernet {
 
-/// Results of SendConfigCommand.
-inline constexpr int SEND_DONE = 0;
-inline constexpr int SEND_FAILED = 1;
+enum class SendResult {
+    Done,       // sent; also with no interface, and when a later socket could not be made
+    Failed,     // the user has been told, except for a failed interface query
+    IdRefused,  // no command for this ID: nothing was made, sent or shown
+};
 
 /// Puts a '0' in front of every one-digit octet of a dotted address text, in place; an empty
 /// text becomes "000". Never shortens a text; a padded dotted address text stays as it is.
@@ -27,14 +31,17 @@ struct ConfigCommand {
     char idx = '\0';  // first character of the unit's Idx, NUL when it has none
 };
 
-/// The text of the command: command 6 for a unit's second interface (Idx '2'), else command 5,
-/// with DHCP or with fixed addresses. Zero-fills the addresses it sends in `command` itself.
-std::string BuildCommandText(ConfigCommand& command);
+/// Whether a command may carry `id`: one or more printable characters, none of them a blank.
+/// The ID goes onto the wire as a unit sent it, so a blank or a control character in it would
+/// let a reply put other fields into the command than the user sees.
+bool IsSendableId(std::string_view id);
 
-/// Broadcasts the command on every endpoint of a fresh endpoint set. SEND_DONE also when there
-/// is no interface, and when a later socket cannot be made (the command has gone out before
-/// it); SEND_FAILED otherwise, after the user was told (except for a failed interface query).
-int SendConfigCommand(Sockets& sockets, NetObserver& observer, std::string id, int dhcp,
-                      std::string ip, std::string netmask, std::string gateway, char idx);
+/// The text of the command: command 6 for a unit's second interface (Idx '2'), else command 5,
+/// with DHCP or with fixed addresses, the addresses zero-filled. nullopt when the ID is not
+/// sendable.
+std::optional<std::string> BuildCommandText(const ConfigCommand& command);
+
+/// Broadcasts the command on every endpoint of a fresh endpoint set.
+SendResult SendConfigCommand(Sockets& sockets, NetObserver& observer, const ConfigCommand& command);
 
 }  // namespace quernet

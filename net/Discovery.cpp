@@ -16,72 +16,114 @@ using std::chrono::milliseconds;
 /// neither starve the others nor hold the run past its window.
 constexpr int MAX_READS_PER_DRAIN = 256;
 
-/// Reads what waits on each endpoint, in order, into `found`; false on a receive error.
-bool DrainReplies(Sockets& sockets, std::span<const SocketHandle> endpoints, UnitList& found) {
-    std::array<char, MAX_REPLY_LEN> buffer{};
-    for (const SocketHandle endpoint : endpoints) {
-        for (int read = 0; read < MAX_READS_PER_DRAIN; ++read) {
-            const long length = sockets.RecvFrom(endpoint, buffer);
-            if (length < 0) {
-                if (sockets.LastError() != SOCKET_WOULD_BLOCK) {
-                    return false;
+/// The listening part of a run: reads the endpoints into the found-units list.
+class Listener {
+  public:
+    enum class Heard {
+        More,    // listen on
+        Enough,  // as many unit interfaces as the caller expects have answered
+        Error,   // a receive error ended the run
+    };
+
+    Listener(Sockets& sockets, const EndpointSet& endpoints, UnitList& found,
+             const FindOptions& options)
+        : sockets_(sockets), endpoints_(endpoints), found_(found), options_(options) {}
+
+    /// The receive passes, each followed by its pause, until the window is over (More) or
+    /// something ends them early.
+    Heard Listen(NetObserver& observer) {
+        for (int pass = 0; pass < options_.passes; ++pass) {
+            if (const Heard heard = Drain(); heard != Heard::More) {
+                return heard;
+            }
+            observer.StepFindProgress();
+            if (const Heard heard = PauseAndDrain(); heard != Heard::More) {
+                return heard;
+            }
+        }
+        return Heard::More;
+    }
+
+  private:
+    /// Reads what waits on each endpoint, in order.
+    Heard Drain() {
+        const auto sockets = endpoints_.Endpoints();
+        for (std::size_t i = 0; i < sockets.size(); ++i) {
+            for (int read = 0; read < MAX_READS_PER_DRAIN; ++read) {
+                Ipv4Address from = 0;
+                const long length = sockets_.RecvFrom(sockets[i], buffer_, from);
+                if (length < 0) {
+                    if (sockets_.LastError() != SOCKET_WOULD_BLOCK) {
+                        return Heard::Error;
+                    }
+                    break;
                 }
-                break;
+                // An empty datagram says nothing; a longer one than any unit sends is not a
+                // reply, and one bad sender must not end the run for everyone.
+                if (length == 0 || static_cast<std::size_t>(length) > buffer_.size()) {
+                    continue;
+                }
+                if (Keep(static_cast<std::size_t>(length), i, from) && Enough()) {
+                    return Heard::Enough;
+                }
             }
-            // An empty datagram says nothing; a longer one than any unit sends is not a reply,
-            // and one bad sender must not end the run for everyone.
-            if (length > 0 && static_cast<std::size_t>(length) <= buffer.size()) {
-                AppendUnitRow(found, NormaliseReply(std::string_view(
-                                         buffer.data(), static_cast<std::size_t>(length))));
+        }
+        return Heard::More;
+    }
+
+    /// The pause after a pass; replies that arrive meanwhile are read at once, so none waits
+    /// long enough to overflow the socket's buffer.
+    Heard PauseAndDrain() {
+        for (milliseconds left{FIND_PASS_MS}; left > milliseconds{0};) {
+            left = sockets_.WaitReadable(endpoints_.Endpoints(), left);
+            if (left > milliseconds{0}) {
+                if (const Heard heard = Drain(); heard != Heard::More) {
+                    return heard;
+                }
             }
         }
+        return Heard::More;
     }
-    return true;
-}
 
-/// The pause after a pass; replies that arrive meanwhile are read at once, so none waits long
-/// enough to overflow the socket's buffer.
-bool PauseAndDrain(Sockets& sockets, std::span<const SocketHandle> endpoints, UnitList& found) {
-    for (milliseconds left{FIND_PASS_MS}; left > milliseconds{0};) {
-        left = sockets.WaitReadable(endpoints, left);
-        if (left > milliseconds{0} && !DrainReplies(sockets, endpoints, found)) {
+    /// Turns the first `length` bytes of the buffer, received on endpoint `endpoint` from
+    /// `from`, into a row and keeps it unless the list has it already; whether it was kept.
+    bool Keep(std::size_t length, std::size_t endpoint, Ipv4Address from) {
+        if (!AppendUnitRow(found_, NormaliseReply(std::string_view(buffer_.data(), length)))) {
             return false;
         }
+        if (options_.onRow) {
+            options_.onRow(found_.back(), ReplyOrigin{from, endpoints_.Interfaces()[endpoint]});
+        }
+        return true;
     }
-    return true;
-}
 
-/// The receive passes; false on a receive error.
-bool Listen(Sockets& sockets, NetObserver& observer, std::span<const SocketHandle> endpoints,
-            UnitList& found) {
-    for (int pass = 0; pass < FIND_PASSES; ++pass) {
-        if (!DrainReplies(sockets, endpoints, found)) {
-            return false;
-        }
-        observer.StepFindProgress();
-        if (!PauseAndDrain(sockets, endpoints, found)) {
-            return false;
-        }
-    }
-    return true;
-}
+    bool Enough() const { return options_.expect > 0 && found_.size() >= options_.expect; }
+
+    Sockets& sockets_;
+    const EndpointSet& endpoints_;
+    UnitList& found_;
+    const FindOptions& options_;
+    std::array<char, MAX_REPLY_LEN> buffer_{};
+};
 
 }  // namespace
 
-int FindUnits(Sockets& sockets, NetObserver& observer, UnitList& found) {
+FindResult FindUnits(Sockets& sockets, NetObserver& observer, UnitList& found,
+                     const FindOptions& options) {
     EndpointSet endpoints(sockets, observer);
-    const EndpointSet::Opening opening = endpoints.Open([] { return std::string(PROBE); });
+    const EndpointSet::Opening opening = endpoints.Open(PROBE, options.interfaces);
     if (opening != EndpointSet::Opening::Open) {
         if (opening == EndpointSet::Opening::QueryFailed) {
             observer.ShowProblem(NetProblem::TcpIp);
         }
-        return FIND_FAILED;
+        return FindResult::Failed;
     }
 
     observer.BeginWaitCursor();
-    observer.ShowFindProgress(0, FIND_PROGRESS_MAX, FIND_PROGRESS_STEP);
+    observer.ShowFindProgress(0, options.passes * FIND_PROGRESS_STEP, FIND_PROGRESS_STEP);
     found.clear();
-    const bool listened = Listen(sockets, observer, endpoints.Endpoints(), found);
+    const bool listened =
+        Listener(sockets, endpoints, found, options).Listen(observer) != Listener::Heard::Error;
     if (!listened) {
         observer.ShowProblem(NetProblem::TcpIp);
     }
@@ -89,14 +131,14 @@ int FindUnits(Sockets& sockets, NetObserver& observer, UnitList& found) {
     observer.HideFindProgress();
     observer.EndWaitCursor();
     if (!listened) {
-        return FIND_FAILED;
+        return FindResult::Failed;
     }
     if (found.empty()) {
         observer.ShowProblem(NetProblem::NoUnits);
-        return FIND_NO_UNITS;
+        return FindResult::NoUnits;
     }
     SortUnitRows(found);
-    return FIND_UNITS_FOUND;
+    return FindResult::UnitsFound;
 }
 
 }  // namespace quernet

@@ -2,6 +2,11 @@
 // The discovery run: probe every interface, listen for three seconds, keep one row per unit
 // interface.
 
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "NetObserver.h"
 #include "Sockets.h"
 #include "UnitRow.h"
@@ -13,16 +18,40 @@ inline constexpr int FIND_PASSES = 30;
 inline constexpr int FIND_PASS_MS = 100;
 /// The find progress bar: one step per pass fills it once.
 inline constexpr int FIND_PROGRESS_STEP = 100;
-inline constexpr int FIND_PROGRESS_MAX = FIND_PASSES * FIND_PROGRESS_STEP;
 
-/// Results of FindUnits.
-inline constexpr int FIND_UNITS_FOUND = 0;
-inline constexpr int FIND_FAILED = 1;
-inline constexpr int FIND_NO_UNITS = 2;
+enum class FindResult {
+    UnitsFound,
+    Failed,   // the user has been told
+    NoUnits,  // the user has been told
+};
+
+/// Where a kept reply came from.
+struct ReplyOrigin {
+    Ipv4Address from;    // the unit's source address
+    LocalInterface via;  // the interface whose endpoint received it
+
+    friend bool operator==(const ReplyOrigin&, const ReplyOrigin&) = default;
+};
+
+/// How a run may differ from the window's; the defaults are exactly the window's run.
+struct FindOptions {
+    /// Probes and listens only on the interfaces with these names (every address of each);
+    /// empty: on every interface.
+    std::vector<std::string> interfaces;
+    /// The listening window, in passes of FIND_PASS_MS.
+    int passes = FIND_PASSES;
+    /// Ends the run as soon as this many distinct unit interfaces have answered; 0: never early.
+    std::size_t expect = 0;
+    /// Called once for each row kept, when it is kept (before the list is ordered), with where
+    /// it was first heard; `row` is valid during the call only. The rows of one run are all
+    /// distinct.
+    std::function<void(const std::string& row, const ReplyOrigin& origin)> onRow;
+};
 
 /// Broadcasts the probe from every local interface and collects the replies into `found`,
 /// ordered. The user has been told whatever went wrong by the time it returns. `found` is left
 /// as it was when the run fails before it listens.
-int FindUnits(Sockets& sockets, NetObserver& observer, UnitList& found);
+FindResult FindUnits(Sockets& sockets, NetObserver& observer, UnitList& found,
+                     const FindOptions& options = {});
 
 }  // namespace quernet

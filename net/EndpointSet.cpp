@@ -1,5 +1,8 @@
 #include "EndpointSet.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "UnitProtocol.h"
 
 namespace quernet {
@@ -11,27 +14,33 @@ EndpointSet::~EndpointSet() {
     Close();
 }
 
-EndpointSet::Opening EndpointSet::Open(const std::function<std::string()>& next) {
+EndpointSet::Opening EndpointSet::Open(std::string_view datagram,
+                                       std::span<const std::string> only) {
     // The interface query needs a socket, so the first endpoint's socket comes before the list.
     if (!MakeSocket()) {
         observer_.ShowProblem(NetProblem::TcpIp);
         return Opening::FirstSocketFailed;
     }
-    const auto interfaces = sockets_.InterfaceList(made_.front());
-    if (!interfaces) {
+    auto listed = sockets_.InterfaceList(made_.front());
+    if (!listed) {
         return Opening::QueryFailed;
     }
-    for (std::size_t i = 0; i < interfaces->size(); ++i) {
+    interfaces_ = std::move(*listed);
+    if (!only.empty()) {
+        std::erase_if(interfaces_, [only](const LocalInterface& i) {
+            return std::find(only.begin(), only.end(), i.name) == only.end();
+        });
+    }
+    for (std::size_t i = 0; i < interfaces_.size(); ++i) {
         if (i > 0 && !MakeSocket()) {
             observer_.ShowProblem(NetProblem::TcpIp);
             return Opening::LaterSocketFailed;
         }
         const SocketHandle endpoint = made_.back();
-        if (!sockets_.Bind(endpoint, (*interfaces)[i])) {
+        if (!sockets_.Bind(endpoint, interfaces_[i].address)) {
             observer_.ShowBindFailed(static_cast<unsigned>(sockets_.LastError()));
             return Opening::BindFailed;
         }
-        const std::string datagram = next();
         if (sockets_.SendTo(endpoint, datagram, LIMITED_BROADCAST, UNIT_PORT) !=
             static_cast<long>(datagram.size())) {
             observer_.ShowProblem(NetProblem::TcpIp);
@@ -46,11 +55,16 @@ std::span<const SocketHandle> EndpointSet::Endpoints() const {
     return std::span(made_).first(ready_);
 }
 
+std::span<const LocalInterface> EndpointSet::Interfaces() const {
+    return std::span(interfaces_).first(ready_);
+}
+
 void EndpointSet::Close() {
     for (const SocketHandle s : made_) {
         sockets_.Close(s);
     }
     made_.clear();
+    interfaces_.clear();
     ready_ = 0;
 }
 
@@ -63,6 +77,16 @@ bool EndpointSet::MakeSocket() {
     sockets_.SetNonBlocking(s);
     sockets_.AllowBroadcast(s);
     return true;
+}
+
+std::optional<std::vector<LocalInterface>> QueryInterfaces(Sockets& sockets) {
+    const SocketHandle s = sockets.Socket();
+    if (s == INVALID_SOCKET) {
+        return std::nullopt;
+    }
+    auto interfaces = sockets.InterfaceList(s);
+    sockets.Close(s);
+    return interfaces;
 }
 
 }  // namespace quernet

@@ -2,9 +2,10 @@
 // One broadcast socket per local IPv4 interface, bound to that interface's address: opened by a
 // network operation for itself and closed before the operation returns.
 
-#include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "NetObserver.h"
@@ -28,13 +29,16 @@ class EndpointSet {
     EndpointSet(const EndpointSet&) = delete;
     EndpointSet& operator=(const EndpointSet&) = delete;
 
-    /// Makes, binds and sends on one endpoint after another: each endpoint sends the datagram
-    /// `next()` makes to the limited broadcast address right after it is bound, before the next
-    /// socket is made. Stops at the first failure; what was made stays open until Close.
-    Opening Open(const std::function<std::string()>& next);
+    /// Makes, binds and sends on one endpoint after another: each endpoint sends `datagram` to
+    /// the limited broadcast address right after it is bound, before the next socket is made.
+    /// Only interfaces named in `only` get an endpoint; every interface when it is empty. Stops
+    /// at the first failure; what was made stays open until Close.
+    Opening Open(std::string_view datagram, std::span<const std::string> only = {});
 
     /// The endpoints that are bound and have sent, in interface order.
     std::span<const SocketHandle> Endpoints() const;
+    /// The interface of each of Endpoints(), in the same order.
+    std::span<const LocalInterface> Interfaces() const;
 
     /// Closes every socket made, in the order they were made; once only.
     void Close();
@@ -46,7 +50,12 @@ class EndpointSet {
     Sockets& sockets_;
     NetObserver& observer_;
     std::vector<SocketHandle> made_;
+    std::vector<LocalInterface> interfaces_;  // those that get an endpoint, in list order
     std::size_t ready_ = 0;
 };
+
+/// The interfaces an endpoint set chooses from, read on a socket of its own that is closed
+/// again; nullopt when no socket could be made or the query failed. Shows nothing.
+std::optional<std::vector<LocalInterface>> QueryInterfaces(Sockets& sockets);
 
 }  // namespace quernet

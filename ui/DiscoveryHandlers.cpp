@@ -11,12 +11,12 @@
 void CQuernetDlg::OnFind() {
     ClearSelectedUnit();
     m_nCountdownState = COUNTDOWN_DISCOVERY;
-    if (FindUnits() == quernet::FIND_UNITS_FOUND) {
+    if (FindUnits() == quernet::FindResult::UnitsFound) {
         FillUnitList();
     }
 }
 
-int CQuernetDlg::FindUnits() {
+quernet::FindResult CQuernetDlg::FindUnits() {
     return quernet::FindUnits(m_sockets, *this, m_lstUnits);
 }
 

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "ConfigCommand.h"
 #include "Dialog.h"
+#include "Discovery.h"
 #include "NetObserver.h"
 #include "Sockets.h"
 #include "UnitRow.h"
@@ -53,13 +55,12 @@ class CQuernetDlg : public CDialog, private quernet::NetObserver {
     std::string m_strSelIdx;
     HICON m_hIcon;
 
-    /// One discovery run into m_lstUnits: 0 units found, 1 failed (reported), 2 none answered.
-    int FindUnits();
+    /// One discovery run into m_lstUnits.
+    quernet::FindResult FindUnits();
     /// Shows m_lstUnits in the unit list, focuses the list and selects line 0.
     void FillUnitList();
-    /// Broadcasts the configuration command from every interface: 0 sent, 1 failed (reported).
-    int SendConfigCommand(std::string strId, int nDhcp, std::string strIp, std::string strNetmask,
-                          std::string strGateway, char cIdx);
+    /// Broadcasts the configuration command from every interface.
+    quernet::SendResult SendConfigCommand(const quernet::ConfigCommand& command);
     /// Disables "Send", blanks the shown unit, empties the unit list and repaints at once.
     void ClearSelectedUnit();
 

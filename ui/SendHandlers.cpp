@@ -57,8 +57,9 @@ void CQuernetDlg::OnSend() {
     }
     if (problem == 0) {
         const char idx = m_strUnitIdx.empty() ? '\0' : m_strUnitIdx.front();
-        if (SendConfigCommand(m_strUnitId, m_bNewDhcp, std::move(ip), std::move(netmask),
-                              std::move(gateway), idx) != quernet::SEND_DONE) {
+        const quernet::ConfigCommand command{m_strUnitId,        m_bNewDhcp,         std::move(ip),
+                                             std::move(netmask), std::move(gateway), idx};
+        if (SendConfigCommand(command) != quernet::SendResult::Done) {
             problem = IDS_UDP_CONFIG_ERROR;
         }
     }
@@ -71,8 +72,6 @@ void CQuernetDlg::OnSend() {
     EndWaitCursor();
 }
 
-int CQuernetDlg::SendConfigCommand(std::string strId, int nDhcp, std::string strIp,
-                                   std::string strNetmask, std::string strGateway, char cIdx) {
-    return quernet::SendConfigCommand(m_sockets, *this, std::move(strId), nDhcp, std::move(strIp),
-                                      std::move(strNetmask), std::move(strGateway), cIdx);
+quernet::SendResult CQuernetDlg::SendConfigCommand(const quernet::ConfigCommand& command) {
+    return quernet::SendConfigCommand(m_sockets, *this, command);
 }

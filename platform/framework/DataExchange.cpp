@@ -31,6 +31,7 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
 
 void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value) {
     CWnd& control = ControlOf(pDX, nIDC);
+    pDX->m_pDlgWnd->OnExchangeText(nIDC);
     if (pDX->m_bSaveAndValidate) {
         value = control.GetWindowText();
     } else {

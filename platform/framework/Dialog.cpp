@@ -77,6 +77,7 @@ void CDialog::MakeWindow(HWND owner) {
             m_controls[control.item->id] = std::move(object);
         }
     }
+    m_window->NameControls(m_valueIds);
     m_window->ShowDefaultButton(m_defId);
     m_window->ApplyStyle(m_style);
     if (OnInitDialog()) {
@@ -331,4 +332,10 @@ void CDialog::DispatchHelp(int focusedId) {
 
 void CDialog::OnAttachControl(CWnd& control) {
     m_attached.push_back(&control);
+}
+
+void CDialog::OnExchangeText(int nIDC) {
+    if (m_valueIds.insert(nIDC).second && m_window) {
+        m_window->NameControls(m_valueIds);
+    }
 }

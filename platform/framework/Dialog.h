@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "Controls.h"
@@ -98,6 +99,7 @@ class CDialog : public CWnd {
   private:
     friend class DialogWindow;
     friend void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
+    friend void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value);
 
     /// Makes the window as one that belongs to `owner` (nullptr: to none).
     void MakeWindow(HWND owner);
@@ -111,6 +113,8 @@ class CDialog : public CWnd {
     void DefaultSysCommand(UINT nID);
     void DefaultCommand(int nID);
     void OnAttachControl(CWnd& control);
+    /// A static exchanged with a member shows a value: a screen reader names it after its label.
+    void OnExchangeText(int nIDC);
     /// The window is going (DestroyWindow, or Qt deleting it with a parent window).
     void OnWindowDestroyed();
 
@@ -119,6 +123,7 @@ class CDialog : public CWnd {
     std::unique_ptr<DialogWindow> m_window;
     std::map<int, std::unique_ptr<CWnd>> m_controls;
     std::vector<CWnd*> m_attached;
+    std::set<int> m_valueIds;
     int m_defId;
     DWORD m_style;
     HICON m_bigIcon = nullptr;

@@ -27,12 +27,13 @@ void FakeSockets::ShortSend(int nth, long bytes) {
     script_[{Call::SendTo, nth}] = Outcome{0, bytes};
 }
 
-void FakeSockets::Queue(std::size_t endpoint, std::string datagram, milliseconds delay) {
+void FakeSockets::Queue(std::size_t endpoint, std::string datagram, milliseconds delay,
+                        Ipv4Address from) {
     const milliseconds arrival = now_ + delay;
     const auto after =
         std::upper_bound(queued_.begin(), queued_.end(), arrival,
                          [](milliseconds t, const Datagram& d) { return t < d.arrival; });
-    queued_.insert(after, Datagram{endpoint, std::move(datagram), arrival});
+    queued_.insert(after, Datagram{endpoint, std::move(datagram), arrival, from});
 }
 
 std::vector<std::string> FakeSockets::Lines(std::string_view word) const {
@@ -84,7 +85,7 @@ void FakeSockets::AllowBroadcast(SocketHandle s) {
     }
 }
 
-std::optional<std::vector<Ipv4Address>> FakeSockets::InterfaceList(SocketHandle s) {
+std::optional<std::vector<LocalInterface>> FakeSockets::InterfaceList(SocketHandle s) {
     const std::string line = "interfaces " + std::to_string(s);
     if (Open(s, line) == nullptr) {
         return std::nullopt;
@@ -116,7 +117,9 @@ bool FakeSockets::Bind(SocketHandle s, Ipv4Address address) {
         return false;
     }
     state->boundTo = address;
-    const auto found = std::find(interfaces.begin(), interfaces.end(), address);
+    const auto found =
+        std::find_if(interfaces.begin(), interfaces.end(),
+                     [address](const LocalInterface& i) { return i.address == address; });
     if (found != interfaces.end()) {
         state->endpoint = static_cast<std::size_t>(found - interfaces.begin());
     }
@@ -147,7 +150,7 @@ long FakeSockets::SendTo(SocketHandle s, std::string_view data, Ipv4Address to,
     return result;
 }
 
-long FakeSockets::RecvFrom(SocketHandle s, std::span<char> buffer) {
+long FakeSockets::RecvFrom(SocketHandle s, std::span<char> buffer, Ipv4Address& from) {
     const std::string line = "recvfrom " + std::to_string(s);
     const SocketState* state = Open(s, line);
     if (state == nullptr) {
@@ -164,6 +167,7 @@ long FakeSockets::RecvFrom(SocketHandle s, std::span<char> buffer) {
         return SOCKET_ERROR;
     }
     const std::string bytes = std::move(waiting->bytes);
+    from = waiting->from;
     queued_.erase(waiting);
     std::copy_n(bytes.begin(), std::min(bytes.size(), buffer.size()), buffer.begin());
     log.push_back(line + ' ' + std::to_string(bytes.size()));

@@ -34,15 +34,16 @@ class FakeSockets final : public Sockets {
     /// What Startup() answers.
     bool startupSucceeds = true;
     /// What InterfaceList() answers; more than MAX_INTERFACES fails as the real query does.
-    std::vector<Ipv4Address> interfaces;
+    std::vector<LocalInterface> interfaces;
 
     /// The nth call of `call` (counted from 1 over the fake's life) fails with `error`.
     void Fail(Call call, int nth, int error);
     /// The nth SendTo reports only `bytes` sent.
     void ShortSend(int nth, long bytes);
-    /// A datagram for the socket bound to interfaces[endpoint], arriving `delay` after Now().
-    /// Datagrams that have arrived at a socket are lost when it is closed.
-    void Queue(std::size_t endpoint, std::string datagram, std::chrono::milliseconds delay = {});
+    /// A datagram from `from` for the socket bound to interfaces[endpoint], arriving `delay`
+    /// after Now(). Datagrams that have arrived at a socket are lost when it is closed.
+    void Queue(std::size_t endpoint, std::string datagram, std::chrono::milliseconds delay = {},
+               Ipv4Address from = 0);
 
     // Record.
 
@@ -71,10 +72,10 @@ class FakeSockets final : public Sockets {
     SocketHandle Socket() override;
     void SetNonBlocking(SocketHandle s) override;
     void AllowBroadcast(SocketHandle s) override;
-    std::optional<std::vector<Ipv4Address>> InterfaceList(SocketHandle s) override;
+    std::optional<std::vector<LocalInterface>> InterfaceList(SocketHandle s) override;
     bool Bind(SocketHandle s, Ipv4Address address) override;
     long SendTo(SocketHandle s, std::string_view data, Ipv4Address to, std::uint16_t port) override;
-    long RecvFrom(SocketHandle s, std::span<char> buffer) override;
+    long RecvFrom(SocketHandle s, std::span<char> buffer, Ipv4Address& from) override;
     /// Returns at once: with all of `timeout` left when a datagram already waits, else after
     /// moving the clock to the next arrival on `sockets` (with the rest left) or by `timeout`.
     std::chrono::milliseconds WaitReadable(std::span<const SocketHandle> sockets,
@@ -87,6 +88,7 @@ class FakeSockets final : public Sockets {
         std::size_t endpoint;
         std::string bytes;
         std::chrono::milliseconds arrival;
+        Ipv4Address from;
     };
     struct SocketState {
         bool open = true;

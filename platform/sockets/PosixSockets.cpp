@@ -72,14 +72,14 @@ void PosixSockets::AllowBroadcast(SocketHandle s) {
     setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
 }
 
-std::optional<std::vector<Ipv4Address>> PosixSockets::InterfaceList(SocketHandle /*s*/) {
+std::optional<std::vector<LocalInterface>> PosixSockets::InterfaceList(SocketHandle /*s*/) {
     ifaddrs* raw = nullptr;
     if (getifaddrs(&raw) != 0) {
         lastError_ = errno;
         return std::nullopt;
     }
     const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> entries(raw, &freeifaddrs);
-    std::vector<Ipv4Address> addresses;
+    std::vector<LocalInterface> interfaces;
     for (const ifaddrs* entry = raw; entry != nullptr; entry = entry->ifa_next) {
         if (!IsUsableIpv4(*entry)) {
             continue;
@@ -87,16 +87,17 @@ std::optional<std::vector<Ipv4Address>> PosixSockets::InterfaceList(SocketHandle
         const Ipv4Address address =
             ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
         // One address on two interfaces would only send the same broadcast twice.
-        if (std::find(addresses.begin(), addresses.end(), address) != addresses.end()) {
+        if (std::any_of(interfaces.begin(), interfaces.end(),
+                        [address](const LocalInterface& i) { return i.address == address; })) {
             continue;
         }
-        if (addresses.size() == MAX_INTERFACES) {
+        if (interfaces.size() == MAX_INTERFACES) {
             lastError_ = ENOBUFS;
             return std::nullopt;
         }
-        addresses.push_back(address);
+        interfaces.push_back(LocalInterface{entry->ifa_name, address});
     }
-    return addresses;
+    return interfaces;
 }
 
 bool PosixSockets::Bind(SocketHandle s, Ipv4Address address) {
@@ -123,20 +124,21 @@ long PosixSockets::SendTo(SocketHandle s, std::string_view data, Ipv4Address to,
     return sent;
 }
 
-long PosixSockets::RecvFrom(SocketHandle s, std::span<char> buffer) {
-    sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
+long PosixSockets::RecvFrom(SocketHandle s, std::span<char> buffer, Ipv4Address& from) {
+    sockaddr_in sender{};
+    socklen_t senderLength = sizeof sender;
     ssize_t length = 0;
     do {
         // MSG_TRUNC makes the kernel report the datagram's real length, so an oversize one can be
         // told from one that just fits.
         length = recvfrom(s, buffer.data(), buffer.size(), MSG_TRUNC,
-                          reinterpret_cast<sockaddr*>(&from), &fromLength);
+                          reinterpret_cast<sockaddr*>(&sender), &senderLength);
     } while (length < 0 && errno == EINTR);
     if (length < 0) {
         lastError_ = errno;
         return SOCKET_ERROR;
     }
+    from = ntohl(sender.sin_addr.s_addr);
     return length;
 }
 

@@ -11,10 +11,10 @@ class PosixSockets final : public Sockets {
     SocketHandle Socket() override;
     void SetNonBlocking(SocketHandle s) override;
     void AllowBroadcast(SocketHandle s) override;
-    std::optional<std::vector<Ipv4Address>> InterfaceList(SocketHandle s) override;
+    std::optional<std::vector<LocalInterface>> InterfaceList(SocketHandle s) override;
     bool Bind(SocketHandle s, Ipv4Address address) override;
     long SendTo(SocketHandle s, std::string_view data, Ipv4Address to, std::uint16_t port) override;
-    long RecvFrom(SocketHandle s, std::span<char> buffer) override;
+    long RecvFrom(SocketHandle s, std::span<char> buffer, Ipv4Address& from) override;
     std::chrono::milliseconds WaitReadable(std::span<const SocketHandle> sockets,
                                            std::chrono::milliseconds timeout) override;
     void Close(SocketHandle s) override;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,15 @@ inline constexpr std::size_t MAX_INTERFACES = 10;
 using Ipv4Address = std::uint32_t;
 inline constexpr Ipv4Address LIMITED_BROADCAST = 0xFFFFFFFFu;
 
+/// One entry of the interface list; what else a caller comes to need of an interface (its
+/// flags, say) belongs here too.
+struct LocalInterface {
+    std::string name;  // the system's name for it: "eth0", "lo"
+    Ipv4Address address;
+
+    friend bool operator==(const LocalInterface&, const LocalInterface&) = default;
+};
+
 class Sockets {
   public:
     virtual ~Sockets() = default;
@@ -38,9 +48,9 @@ class Sockets {
     virtual void SetNonBlocking(SocketHandle s) = 0;
     virtual void AllowBroadcast(SocketHandle s) = 0;
 
-    /// The addresses of the local IPv4 interfaces in the system's order; nullopt when the query
-    /// fails, which it also does for more than MAX_INTERFACES.
-    virtual std::optional<std::vector<Ipv4Address>> InterfaceList(SocketHandle s) = 0;
+    /// The local IPv4 interfaces, one entry per address, in the system's order; nullopt when the
+    /// query fails, which it also does for more than MAX_INTERFACES.
+    virtual std::optional<std::vector<LocalInterface>> InterfaceList(SocketHandle s) = 0;
 
     /// Binds to the address with a port the system chooses.
     virtual bool Bind(SocketHandle s, Ipv4Address address) = 0;
@@ -49,10 +59,11 @@ class Sockets {
     virtual long SendTo(SocketHandle s, std::string_view data, Ipv4Address to,
                         std::uint16_t port) = 0;
 
-    /// Takes one waiting datagram, storing what fits into `buffer`. Returns the datagram's real
-    /// length, which exceeds buffer.size() for an oversize one, or SOCKET_ERROR with
-    /// LastError() == SOCKET_WOULD_BLOCK when nothing waits.
-    virtual long RecvFrom(SocketHandle s, std::span<char> buffer) = 0;
+    /// Takes one waiting datagram, storing what fits into `buffer` and its sender's address into
+    /// `from`. Returns the datagram's real length, which exceeds buffer.size() for an oversize
+    /// one, or SOCKET_ERROR with LastError() == SOCKET_WOULD_BLOCK when nothing waits (`from` is
+    /// then left alone).
+    virtual long RecvFrom(SocketHandle s, std::span<char> buffer, Ipv4Address& from) = 0;
 
     /// Pauses for `timeout`, returning early when a datagram waits on one of `sockets`.
     /// Returns how much of the pause is left (zero once it has passed).

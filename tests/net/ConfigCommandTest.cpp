@@ -1,6 +1,7 @@
 #include "ConfigCommand.h"
 
 #include <cerrno>
+#include <optional>
 
 #include "NetTestSupport.h"
 #include "UnitProtocol.h"
@@ -26,8 +27,7 @@ void PrintTo(const CommandText& row, std::ostream* os) {
 class CommandTextTest : public ::testing::TestWithParam<CommandText> {};
 
 TEST_P(CommandTextTest, IsExactly) {
-    ConfigCommand command = GetParam().command;
-    EXPECT_EQ(BuildCommandText(command), GetParam().text);
+    EXPECT_EQ(BuildCommandText(GetParam().command), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,20 +90,68 @@ TEST(PadAddressOctetsTest, PadsOneDigitOctetsOnceOnly) {
     }
 }
 
+// IDs that would let a reply put fields of its own into the command the user sends.
+struct RefusedId {
+    const char* name;
+    std::string id;
+};
+
+void PrintTo(const RefusedId& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class RefusedIdTest : public NetTest, public ::testing::WithParamInterface<RefusedId> {};
+
+TEST_P(RefusedIdTest, BuildsNoTextAndSendsNothing) {
+    const std::string& id = GetParam().id;
+    const ConfigCommand commands[] = {
+        {id, 1, "", "", "", '1'},
+        {id, 0, "192.168.1.10", "255.255.255.0", "192.168.1.1", '1'},
+        {id, 0, "192.168.2.10", "255.255.255.0", "0.0.0.0", '2'},
+    };
+    for (const ConfigCommand& command : commands) {
+        SCOPED_TRACE(command.idx);
+        EXPECT_FALSE(IsSendableId(command.id));
+        EXPECT_EQ(BuildCommandText(command), std::nullopt);
+        EXPECT_EQ(SendConfigCommand(sockets, observer, command), SendResult::IdRefused);
+    }
+    EXPECT_THAT(sockets.log, IsEmpty()) << "no socket made, nothing sent, no box";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, RefusedIdTest,
+    ::testing::Values(RefusedId{"Tab", "0\t5\t1\t"},
+                      RefusedId{"CarriageReturnLineFeed", "AB\r\nCD"},
+                      RefusedId{"Nul", std::string("0A\0B2C", 6)}, RefusedId{"Escape", "0A\x1B[2J"},
+                      RefusedId{"Blank", "0A 5 1"}, RefusedId{"Delete", "0A1B2\x7F"},
+                      RefusedId{"ByteAbove127", "0A1B2\xE9"}, RefusedId{"Empty", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SendableIdTest, AcceptsEveryPrintableCharacterButTheBlankAndNoOtherByte) {
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+        SCOPED_TRACE(byte);
+        const std::string id = "0A" + std::string(1, static_cast<char>(byte)) + "B2C";
+        const std::optional<std::string> text = BuildCommandText({id, 1, "", "", "", '1'});
+        const bool printable = byte >= '!' && byte <= '~';
+        EXPECT_EQ(IsSendableId(id), printable);
+        EXPECT_EQ(text, printable ? std::optional(id + " 5 1") : std::nullopt);
+    }
+}
+
 class SendConfigCommandTest : public NetTest {
   protected:
-    int Send(char idx = '1') {
-        return SendConfigCommand(sockets, observer, "0A1B2C", 0, "192.168.1.10", "255.255.255.0",
-                                 "192.168.1.1", idx);
+    SendResult Send(char idx = '1') {
+        return SendConfigCommand(
+            sockets, observer, {"0A1B2C", 0, "192.168.1.10", "255.255.255.0", "192.168.1.1", idx});
     }
 };
 
 const std::string FIXED_COMMAND = "0A1B2C 5 0 192.168.01.10 255.255.255.00 192.168.01.01";
 
 TEST_F(SendConfigCommandTest, SendsTheSameTextOnEveryInterfaceInListOrder) {
-    sockets.interfaces = {IF0, IF1};
+    sockets.interfaces.resize(2);  // eth0 and wlan0
 
-    EXPECT_EQ(Send(), SEND_DONE);
+    EXPECT_EQ(Send(), SendResult::Done);
 
     ASSERT_EQ(sockets.sent.size(), 2u);
     EXPECT_EQ(sockets.sent[0].from, IF0);
@@ -123,7 +171,7 @@ TEST_F(SendConfigCommandTest, SendsTheSameTextOnEveryInterfaceInListOrder) {
 struct SendFailure {
     const char* name;
     void (*script)(FakeSockets&);
-    int result;
+    SendResult result;
     std::vector<std::string> boxes;
     std::size_t sends;  // sends made, short ones included
     std::size_t made;   // sockets made
@@ -156,45 +204,51 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SendFailure{"FirstSocket",
                     [](FakeSockets& s) { s.Fail(FakeSockets::Call::Socket, 1, EMFILE); },
-                    SEND_FAILED,
+                    SendResult::Failed,
                     {TCPIP},
                     0,
                     0},
         SendFailure{"InterfaceQuery",
                     [](FakeSockets& s) { s.Fail(FakeSockets::Call::InterfaceList, 1, EFAULT); },
-                    SEND_FAILED,
+                    SendResult::Failed,
                     {},
                     0,
                     1},
         SendFailure{"MoreThanTenInterfaces",
-                    [](FakeSockets& s) { s.interfaces.assign(MAX_INTERFACES + 1, IF0); },
-                    SEND_FAILED,
+                    [](FakeSockets& s) {
+                        s.interfaces.assign(MAX_INTERFACES + 1, {"eth0", IF0});
+                    },
+                    SendResult::Failed,
                     {},
                     0,
                     1},
-        SendFailure{
-            "NoInterface", [](FakeSockets& s) { s.interfaces.clear(); }, SEND_DONE, {}, 0, 1},
+        SendFailure{"NoInterface",
+                    [](FakeSockets& s) { s.interfaces.clear(); },
+                    SendResult::Done,
+                    {},
+                    0,
+                    1},
         SendFailure{"ThirdSocket",
                     [](FakeSockets& s) { s.Fail(FakeSockets::Call::Socket, 3, ENFILE); },
-                    SEND_DONE,
+                    SendResult::Done,
                     {TCPIP},
                     2,
                     2},
         SendFailure{"SecondBind",
                     [](FakeSockets& s) { s.Fail(FakeSockets::Call::Bind, 2, EADDRNOTAVAIL); },
-                    SEND_FAILED,
+                    SendResult::Failed,
                     {BIND_99},
                     1,
                     2},
         SendFailure{"ShortSecondSend",
                     [](FakeSockets& s) { s.ShortSend(2, 20); },
-                    SEND_FAILED,
+                    SendResult::Failed,
                     {TCPIP},
                     2,
                     2},
         SendFailure{"FirstSendError",
                     [](FakeSockets& s) { s.Fail(FakeSockets::Call::SendTo, 1, EACCES); },
-                    SEND_FAILED,
+                    SendResult::Failed,
                     {TCPIP},
                     0,
                     1}),
@@ -203,11 +257,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SendConfigCommandTest, BindFailureStopsAtOnceAndTheNextSendWorks) {
     sockets.Fail(FakeSockets::Call::Bind, 2, EADDRNOTAVAIL);
 
-    ASSERT_EQ(Send(), SEND_FAILED);
+    ASSERT_EQ(Send(), SendResult::Failed);
     EXPECT_THAT(LastLines(4),
                 ElementsAre("bind 4 192.168.1.5 failed 99", BIND_99, "close 3", "close 4"));
 
-    EXPECT_EQ(Send(), SEND_DONE);
+    EXPECT_EQ(Send(), SendResult::Done);
     EXPECT_EQ(sockets.sent.size(), 1u + 3u);
     EXPECT_THAT(Boxes(), ElementsAre(BIND_99));
     ExpectAllClosed();

@@ -13,12 +13,15 @@ using std::chrono::milliseconds;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::Pair;
 
 const std::string EARLIER_ROW = "row of an earlier run";
 
 class FindUnitsTest : public NetTest {
   protected:
-    int Find() { return FindUnits(sockets, observer, found); }
+    FindResult Find(const FindOptions& options = {}) {
+        return FindUnits(sockets, observer, found, options);
+    }
 
     /// The log from the first line that begins with `line` on.
     std::vector<std::string> LogFrom(std::string_view line) const {
@@ -51,7 +54,7 @@ TEST_P(FindOpenFailureTest, ShowsItsBoxClosesWhatItMadeAndFails) {
     const OpenFailure& row = GetParam();
     row.script(sockets);
 
-    EXPECT_EQ(Find(), FIND_FAILED);
+    EXPECT_EQ(Find(), FindResult::Failed);
 
     EXPECT_EQ(Boxes(), row.boxes);
     EXPECT_EQ(sockets.sent.size(), row.probes);
@@ -86,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     1},
         OpenFailure{"MoreThanTenInterfaces",
-                    [](FakeSockets& s) { s.interfaces.assign(MAX_INTERFACES + 1, IF0); },
+                    [](FakeSockets& s) {
+                        s.interfaces.assign(MAX_INTERFACES + 1, {"eth0", IF0});
+                    },
                     {TCPIP},
                     0,
                     1},
@@ -161,7 +166,7 @@ TEST_P(FindReceiveErrorTest, EndsTheRunAfterClosingEverything) {
     sockets.Queue(1, Reply(0x22), milliseconds{50});
     sockets.Fail(FakeSockets::Call::RecvFrom, GetParam().failingCall, ECONNREFUSED);
 
-    EXPECT_EQ(Find(), FIND_FAILED);
+    EXPECT_EQ(Find(), FindResult::Failed);
 
     EXPECT_THAT(LogFrom(GetParam().failedLine),
                 ElementsAre(GetParam().failedLine, BOX_TCPIP, "close 3", "close 4", "close 5",
@@ -181,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FindReceiveErrorTest,
 TEST_F(FindUnitsTest, NoInterfaceListensThirtyPassesAndFindsNoUnits) {
     sockets.interfaces.clear();
 
-    EXPECT_EQ(Find(), FIND_NO_UNITS);
+    EXPECT_EQ(Find(), FindResult::NoUnits);
 
     EXPECT_THAT(sockets.sent, IsEmpty());
     EXPECT_EQ(sockets.Made().size(), 1u);
@@ -198,7 +203,7 @@ TEST_F(FindUnitsTest, ListensWithCursorAndBarAndOrdersWhatItFound) {
     sockets.Queue(2, Reply(0xB0));
     sockets.Queue(0, Reply(0x1F), milliseconds{730});
 
-    EXPECT_EQ(Find(), FIND_UNITS_FOUND);
+    EXPECT_EQ(Find(), FindResult::UnitsFound);
 
     EXPECT_THAT(found, ElementsAre(Row(0x1F), Row(0xB0)));
     EXPECT_THAT(Boxes(), IsEmpty());
@@ -209,33 +214,46 @@ TEST_F(FindUnitsTest, ListensWithCursorAndBarAndOrdersWhatItFound) {
     ExpectAllClosed();
 }
 
-// The window is three seconds from the probes, whenever the replies come within it.
+// The window is its passes of 100 ms from the probes (three seconds unless asked otherwise),
+// whenever the replies come within it.
 struct Arrival {
+    int passes;
     milliseconds delay;
     bool listed;
 };
 
 void PrintTo(const Arrival& arrival, std::ostream* os) {
-    *os << arrival.delay.count() << " ms";
+    *os << arrival.passes << " passes, " << arrival.delay.count() << " ms";
 }
 
 class FindWindowTest : public FindUnitsTest, public ::testing::WithParamInterface<Arrival> {};
 
-TEST_P(FindWindowTest, ListsAReplyOnlyWithinThreeSeconds) {
-    sockets.Queue(1, Reply(7), GetParam().delay);
+TEST_P(FindWindowTest, ListsAReplyOnlyWithinTheWindow) {
+    const Arrival& arrival = GetParam();
+    sockets.Queue(1, Reply(7), arrival.delay);
+    FindOptions options;  // the rows of three seconds run with the default, as the window does
+    if (arrival.passes != FIND_PASSES) {
+        options.passes = arrival.passes;
+    }
 
-    EXPECT_EQ(Find(), GetParam().listed ? FIND_UNITS_FOUND : FIND_NO_UNITS);
+    EXPECT_EQ(Find(options), arrival.listed ? FindResult::UnitsFound : FindResult::NoUnits);
 
-    EXPECT_EQ(found.size(), GetParam().listed ? 1u : 0u);
-    EXPECT_EQ(sockets.Now(), milliseconds{3000}) << "an arrival does not shorten the window";
-    EXPECT_EQ(sockets.Lines("bar step").size(), static_cast<std::size_t>(FIND_PASSES));
+    EXPECT_EQ(found.size(), arrival.listed ? 1u : 0u);
+    EXPECT_EQ(sockets.Now(), milliseconds{arrival.passes * 100})
+        << "an arrival does not shorten the window";
+    EXPECT_EQ(sockets.Lines("bar step").size(), static_cast<std::size_t>(arrival.passes));
+    EXPECT_THAT(sockets.Lines("bar show"),
+                ElementsAre("bar show 0.." + std::to_string(arrival.passes * 100) + " step 100"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arrivals, FindWindowTest,
-    ::testing::Values(Arrival{milliseconds{0}, true}, Arrival{milliseconds{450}, true},
-                      Arrival{milliseconds{2950}, true}, Arrival{milliseconds{2999}, true},
-                      Arrival{milliseconds{3000}, false}, Arrival{milliseconds{3050}, false}));
+    ::testing::Values(Arrival{30, milliseconds{0}, true}, Arrival{30, milliseconds{450}, true},
+                      Arrival{30, milliseconds{2950}, true}, Arrival{30, milliseconds{2999}, true},
+                      Arrival{30, milliseconds{3000}, false},
+                      Arrival{30, milliseconds{3050}, false}, Arrival{50, milliseconds{4999}, true},
+                      Arrival{50, milliseconds{5000}, false}, Arrival{4, milliseconds{399}, true},
+                      Arrival{4, milliseconds{400}, false}));
 
 // What a datagram's length does to it: empty ones and ones longer than a unit sends are passed
 // over, and the run goes on.
@@ -256,7 +274,7 @@ TEST_P(FindLengthTest, KeepsOnlyDatagramsOfOneTo255Bytes) {
         sockets.Queue(0, datagram);
     }
 
-    EXPECT_EQ(Find(), GetParam().rows.empty() ? FIND_NO_UNITS : FIND_UNITS_FOUND);
+    EXPECT_EQ(Find(), GetParam().rows.empty() ? FindResult::NoUnits : FindResult::UnitsFound);
 
     EXPECT_EQ(found, GetParam().rows);
     EXPECT_THAT(Boxes(), ::testing::Not(::testing::Contains(BOX_TCPIP)));
@@ -298,7 +316,7 @@ TEST_P(FindCrowdTest, ListsEveryUnitThatAnswersOnOneEndpoint) {
         rows.push_back(Row(n));
     }
 
-    EXPECT_EQ(Find(), FIND_UNITS_FOUND);
+    EXPECT_EQ(Find(), FindResult::UnitsFound);
 
     EXPECT_THAT(found, ElementsAreArray(rows));
 }
@@ -316,7 +334,7 @@ TEST_F(FindUnitsTest, FloodOnOneEndpointDoesNotKeepTheOthersWaiting) {
     }
     sockets.Queue(1, Reply(0xFFFF));
 
-    EXPECT_EQ(Find(), FIND_UNITS_FOUND);
+    EXPECT_EQ(Find(), FindResult::UnitsFound);
 
     const auto firstOnSecond = std::find(sockets.log.begin(), sockets.log.end(),
                                          "recvfrom 4 " + std::to_string(Reply(0xFFFF).size()));
@@ -331,17 +349,135 @@ TEST_F(FindUnitsTest, OneReplyOnTwoEndpointsIsListedOnce) {
     sockets.Queue(0, Reply(5));
     sockets.Queue(1, Reply(5), milliseconds{120});
 
-    EXPECT_EQ(Find(), FIND_UNITS_FOUND);
+    EXPECT_EQ(Find(), FindResult::UnitsFound);
 
     EXPECT_THAT(found, ElementsAre(Row(5)));
 }
 
+TEST_F(FindUnitsTest, TellsEachKeptRowOnceWithItsSenderAndTheInterfaceItCameIn) {
+    constexpr Ipv4Address UNIT_A = Ipv4(10, 0, 0, 50);
+    constexpr Ipv4Address UNIT_B = Ipv4(192, 168, 1, 60);
+    sockets.Queue(1, Reply(0xB), milliseconds{10}, UNIT_B);
+    sockets.Queue(0, Reply(0xA), milliseconds{20}, UNIT_A);
+    sockets.Queue(1, Reply(0xA), milliseconds{30}, UNIT_A);  // A heard on wlan0 as well
+    std::vector<std::pair<std::string, ReplyOrigin>> told;
+    FindOptions options;
+    options.onRow = [&](const std::string& row, const ReplyOrigin& origin) {
+        told.emplace_back(row, origin);
+    };
+
+    EXPECT_EQ(Find(options), FindResult::UnitsFound);
+
+    EXPECT_THAT(told, ElementsAre(Pair(Row(0xB), ReplyOrigin{UNIT_B, {"wlan0", IF1}}),
+                                  Pair(Row(0xA), ReplyOrigin{UNIT_A, {"eth0", IF0}})));
+    EXPECT_THAT(found, ElementsAre(Row(0xA), Row(0xB)));
+}
+
+// Only the named interfaces are probed and listened on, each with every address it has, in the
+// order of the interface list.
+struct Filter {
+    const char* name;
+    std::vector<std::string> only;
+    std::vector<Ipv4Address> probed;
+    std::vector<unsigned> units;  // whose replies are listed
+};
+
+void PrintTo(const Filter& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class FindFilterTest : public FindUnitsTest, public ::testing::WithParamInterface<Filter> {};
+
+constexpr Ipv4Address ALIAS = Ipv4(10, 0, 1, 1);
+
+TEST_P(FindFilterTest, ProbesOnlyTheNamedInterfaces) {
+    const Filter& filter = GetParam();
+    sockets.interfaces = {{"eth0", IF0}, {"wlan0", IF1}, {"eth0", ALIAS}, {"lo", IF2}};
+    for (unsigned endpoint = 0; endpoint < 4; ++endpoint) {
+        sockets.Queue(endpoint, Reply(0x10 + endpoint));
+    }
+    FindOptions options;
+    options.interfaces = filter.only;
+
+    EXPECT_EQ(Find(options), filter.units.empty() ? FindResult::NoUnits : FindResult::UnitsFound);
+
+    std::vector<Ipv4Address> probed;
+    for (const FakeSockets::Sent& sent : sockets.sent) {
+        EXPECT_EQ(sent.data, PROBE);
+        probed.push_back(sent.from);
+    }
+    EXPECT_EQ(probed, filter.probed);
+    EXPECT_EQ(sockets.Lines("bind").size(), filter.probed.size());
+    std::vector<std::string> rows;
+    for (const unsigned unit : filter.units) {
+        rows.push_back(Row(unit));
+    }
+    EXPECT_EQ(found, rows);
+    ExpectAllClosed();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, FindFilterTest,
+    ::testing::Values(
+        Filter{"NoneNamedProbesEvery", {}, {IF0, IF1, ALIAS, IF2}, {0x10, 0x11, 0x12, 0x13}},
+        Filter{"One", {"wlan0"}, {IF1}, {0x11}},
+        Filter{"EveryAddressInListOrder", {"lo", "eth0"}, {IF0, ALIAS, IF2}, {0x10, 0x12, 0x13}},
+        Filter{"UnknownNameProbesNone", {"eth9"}, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A run that expects N unit interfaces ends as soon as the Nth distinct one has answered; a
+// unit heard again does not count twice.
+struct EarlyEnd {
+    const char* name;
+    std::size_t expect;
+    milliseconds ends;
+    std::vector<unsigned> units;  // listed, in order
+};
+
+void PrintTo(const EarlyEnd& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class FindEarlyEndTest : public FindUnitsTest, public ::testing::WithParamInterface<EarlyEnd> {};
+
+TEST_P(FindEarlyEndTest, EndsWhenEnoughUnitInterfacesHaveAnswered) {
+    const EarlyEnd& row = GetParam();
+    sockets.Queue(0, Reply(3), milliseconds{100});
+    sockets.Queue(1, Reply(3), milliseconds{200});
+    sockets.Queue(1, Reply(2), milliseconds{700});
+    sockets.Queue(2, Reply(1), milliseconds{1500});
+    FindOptions options;
+    options.expect = row.expect;
+
+    EXPECT_EQ(Find(options), FindResult::UnitsFound);
+
+    EXPECT_EQ(sockets.Now(), row.ends);
+    std::vector<std::string> rows;
+    for (const unsigned unit : row.units) {
+        rows.push_back(Row(unit));
+    }
+    EXPECT_EQ(found, rows);
+    EXPECT_THAT(Boxes(), IsEmpty());
+    EXPECT_THAT(LogFrom("close"),
+                ElementsAre("close 3", "close 4", "close 5", "bar hide", "cursor off"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Expectations, FindEarlyEndTest,
+    ::testing::Values(
+        EarlyEnd{"One", 1, milliseconds{100}, {3}},
+        EarlyEnd{"TwoNotCountingARepeat", 2, milliseconds{700}, {2, 3}},
+        EarlyEnd{"Three", 3, milliseconds{1500}, {1, 2, 3}},
+        EarlyEnd{"MoreThanAnswerListensTheWholeWindow", 4, milliseconds{3000}, {1, 2, 3}},
+        EarlyEnd{"NoneExpectedListensTheWholeWindow", 0, milliseconds{3000}, {1, 2, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FindUnitsTest, NextRunWorksAfterAFailedBind) {
     sockets.Fail(FakeSockets::Call::Bind, 2, EADDRNOTAVAIL);
-    ASSERT_EQ(Find(), FIND_FAILED);
+    ASSERT_EQ(Find(), FindResult::Failed);
     sockets.Queue(2, Reply(9));
 
-    EXPECT_EQ(Find(), FIND_UNITS_FOUND);
+    EXPECT_EQ(Find(), FindResult::UnitsFound);
 
     EXPECT_THAT(found, ElementsAre(Row(9)));
     EXPECT_THAT(Boxes(), ElementsAre(BIND_99));

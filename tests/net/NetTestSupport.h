@@ -20,7 +20,7 @@ inline constexpr Ipv4Address IF2 = Ipv4(127, 0, 0, 1);
 
 class NetTest : public ::testing::Test {
   protected:
-    NetTest() { sockets.interfaces = {IF0, IF1, IF2}; }
+    NetTest() { sockets.interfaces = {{"eth0", IF0}, {"wlan0", IF1}, {"lo", IF2}}; }
 
     std::vector<std::string> Boxes() const { return sockets.Lines("box"); }
 

@@ -1,4 +1,4 @@
-// A discovery run at real speed against the kernel: a unit behind a veth pair answers the probe.
+// Discovery runs at real speed against the kernel: units behind veth pairs answer the probe.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <map>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "Discovery.h"
 #include "PosixSockets.h"
@@ -23,12 +26,17 @@ namespace {
 using ::testing::ElementsAre;
 
 const std::string MAIN_TEXT = "00C0DE 0 10.77.0.2        255.255.255.0   0.0.0.0         veth unit";
+const std::string OTHER_TEXT = "00BEEF 0 10.78.0.2        255.255.255.0   0.0.0.0         far unit";
 
-/// A unit on UNIT_PORT in the peer namespace: answers the first probe with an oversize datagram
-/// and then its reply.
+/// A reply from a unit's first interface with this main text.
+std::string Reply(const std::string& mainText) {
+    return mainText + std::string("\0 0\0", 4);
+}
+
+/// A unit on UNIT_PORT in the peer namespace: answers the first probe with `datagrams`.
 class Unit {
   public:
-    explicit Unit(const PeerNetns& peer)
+    Unit(const PeerNetns& peer, std::vector<std::string> datagrams)
         : socket_(peer.Run([] {
               const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
               sockaddr_in any{};
@@ -36,6 +44,7 @@ class Unit {
               any.sin_port = htons(UNIT_PORT);
               return bind(s, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0 ? s : -1;
           })),
+          datagrams_(std::move(datagrams)),
           thread_([this] { AnswerOneProbe(); }) {}
     ~Unit() {
         Heard();
@@ -64,15 +73,14 @@ class Unit {
         const auto got = recvfrom(socket_, probe.data(), probe.size(), 0,
                                   reinterpret_cast<sockaddr*>(&from), &length);
         heard_.assign(probe.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-        const std::string oversize(MAX_REPLY_LEN + 45, 'X');
-        const std::string reply = MAIN_TEXT + std::string("\0 0\0", 4);
-        for (const std::string& datagram : {oversize, reply}) {
+        for (const std::string& datagram : datagrams_) {
             sendto(socket_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from),
                    length);
         }
     }
 
     int socket_;
+    std::vector<std::string> datagrams_;
     std::string heard_;
     std::thread thread_;
 };
@@ -86,15 +94,71 @@ TEST(DiscoveryNetnsTest, FindsTheUnitBehindAVethPairAndPassesOverAnOversizeDatag
     RecordingObserver observer(log);
     UnitList found;
 
-    Unit unit(*peer);
+    Unit unit(*peer, {std::string(MAX_REPLY_LEN + 45, 'X'), Reply(MAIN_TEXT)});
     ASSERT_TRUE(unit.Listening());
 
-    EXPECT_EQ(FindUnits(sockets, observer, found), FIND_UNITS_FOUND);
+    EXPECT_EQ(FindUnits(sockets, observer, found), FindResult::UnitsFound);
 
     EXPECT_EQ(unit.Heard(), PROBE);
     EXPECT_THAT(found, ElementsAre(MAIN_TEXT + " 1"));
     EXPECT_THAT(log, ::testing::Not(::testing::Contains(std::string(BOX_TCPIP))));
 }
+
+// Two interfaces with a unit behind each: every row comes with the unit's address and the
+// interface it came in on, and a run limited to one interface probes only that one. Each run
+// expects as many units as it can reach, so it ends as soon as they have answered.
+struct Probed {
+    const char* name;
+    std::vector<std::string> only;
+    bool nearUnitProbed;
+};
+
+void PrintTo(const Probed& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class DiscoveryOriginNetnsTest : public ::testing::TestWithParam<Probed> {};
+
+TEST_P(DiscoveryOriginNetnsTest, TellsEachUnitsAddressAndTheInterfaceItAnsweredOn) {
+    QUERNET_SKIP_UNLESS_PRIVATE_NETNS();
+    const Probed& row = GetParam();
+    const auto near = PeerNetns::Create("qa", "10.77.0.1/24", "qb", "10.77.0.2/24");
+    const auto far = PeerNetns::Create("qc", "10.78.0.1/24", "qd", "10.78.0.2/24");
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(far, nullptr);
+    PosixSockets sockets;
+    std::vector<std::string> log;
+    RecordingObserver observer(log);
+    UnitList found;
+    std::map<std::string, ReplyOrigin> origins;
+    FindOptions options;
+    options.interfaces = row.only;
+    options.expect = row.nearUnitProbed ? 2 : 1;
+    options.onRow = [&](const std::string& unitRow, const ReplyOrigin& origin) {
+        EXPECT_TRUE(origins.emplace(unitRow, origin).second) << "told twice: " << unitRow;
+    };
+    Unit nearUnit(*near, {Reply(MAIN_TEXT)});
+    Unit farUnit(*far, {Reply(OTHER_TEXT)});
+    ASSERT_TRUE(nearUnit.Listening());
+    ASSERT_TRUE(farUnit.Listening());
+
+    EXPECT_EQ(FindUnits(sockets, observer, found, options), FindResult::UnitsFound);
+
+    std::map<std::string, ReplyOrigin> expected{
+        {OTHER_TEXT + " 1", ReplyOrigin{0x0A4E0002, {"qc", 0x0A4E0001}}}};
+    if (row.nearUnitProbed) {
+        expected.emplace(MAIN_TEXT + " 1", ReplyOrigin{0x0A4D0002, {"qa", 0x0A4D0001}});
+    }
+    EXPECT_EQ(origins, expected);
+    EXPECT_EQ(found.size(), expected.size());
+    EXPECT_EQ(nearUnit.Heard(), row.nearUnitProbed ? PROBE : "");
+    EXPECT_EQ(farUnit.Heard(), PROBE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, DiscoveryOriginNetnsTest,
+                         ::testing::Values(Probed{"EveryInterface", {}, true},
+                                           Probed{"OnlyTheFarOne", {"qc"}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quernet::test

@@ -26,7 +26,8 @@ using ::testing::ElementsAre;
 using Clock = std::chrono::steady_clock;
 
 constexpr Ipv4Address LOOPBACK = 0x7F000001;
-constexpr Ipv4Address VETH_HERE = 0x0A4D0001;  // 10.77.0.1, the far end is 10.77.0.2
+constexpr Ipv4Address VETH_HERE = 0x0A4D0001;   // 10.77.0.1
+constexpr Ipv4Address VETH_THERE = 0x0A4D0002;  // 10.77.0.2
 
 /// The port the system gave a bound socket.
 std::uint16_t PortOf(SocketHandle s) {
@@ -66,6 +67,7 @@ class PosixSocketsTest : public ::testing::Test {
     }
 
     PosixSockets sockets;
+    Ipv4Address source = 0;  // where the last datagram received came from
     std::vector<SocketHandle> made;
     std::unique_ptr<PeerNetns> peer;  // destroyed after TearDown closed the sockets
 };
@@ -81,7 +83,8 @@ TEST_F(PosixSocketsTest, InterfaceListHasLoopbackAndUpInterfacesOnceEachInKernel
 
     Ip({"link", "del", "qc"});
     ASSERT_TRUE(list.has_value());
-    EXPECT_THAT(*list, ElementsAre(LOOPBACK, VETH_HERE));
+    EXPECT_THAT(*list,
+                ElementsAre(LocalInterface{"lo", LOOPBACK}, LocalInterface{"qa", VETH_HERE}));
 }
 
 class InterfaceLimitTest : public PosixSocketsTest,
@@ -139,9 +142,10 @@ TEST_F(PosixSocketsTest, LimitedBroadcastLeavesByTheBoundInterfaceAndTheReplyCom
     const std::array<SocketHandle, 1> watched{endpoint};
     EXPECT_GT(sockets.WaitReadable(watched, 2000ms), 0ms);
     std::array<char, MAX_REPLY_LEN> buffer{};
-    const long got = sockets.RecvFrom(endpoint, buffer);
+    const long got = sockets.RecvFrom(endpoint, buffer, source);
     ASSERT_EQ(got, static_cast<long>(reply.size()));
     EXPECT_EQ(std::string_view(buffer.data(), reply.size()), reply);
+    EXPECT_EQ(source, VETH_THERE);
 }
 
 class DatagramLengthTest : public PosixSocketsTest,
@@ -161,13 +165,14 @@ TEST_P(DatagramLengthTest, ReceiveReportsTheRealLengthAndKeepsWhatFits) {
     ASSERT_GT(sockets.WaitReadable(watched, 2000ms), 0ms);
 
     std::array<char, MAX_REPLY_LEN + 1> buffer{};
-    const long got = sockets.RecvFrom(receiver, std::span(buffer).first(MAX_REPLY_LEN));
+    const long got = sockets.RecvFrom(receiver, std::span(buffer).first(MAX_REPLY_LEN), source);
 
     EXPECT_EQ(got, static_cast<long>(length));
+    EXPECT_EQ(source, LOOPBACK);
     const std::size_t kept = std::min(length, MAX_REPLY_LEN);
     EXPECT_EQ(std::string_view(buffer.data(), kept), datagram.substr(0, kept));
     EXPECT_EQ(buffer[MAX_REPLY_LEN], '\0') << "nothing written past the buffer";
-    EXPECT_EQ(sockets.RecvFrom(receiver, buffer), SOCKET_ERROR);
+    EXPECT_EQ(sockets.RecvFrom(receiver, buffer, source), SOCKET_ERROR);
     EXPECT_EQ(sockets.LastError(), SOCKET_WOULD_BLOCK);
 }
 
@@ -190,7 +195,7 @@ TEST_F(PosixSocketsTest, WaitReadableWakesWhenADatagramArrives) {
     EXPECT_GT(left, 2000ms) << "it waited past the arrival";
     EXPECT_LE(left, 4900ms) << "it returned before the arrival";
     std::array<char, 8> buffer{};
-    EXPECT_EQ(sockets.RecvFrom(receiver, buffer), 4);
+    EXPECT_EQ(sockets.RecvFrom(receiver, buffer, source), 4);
 }
 
 void Ignore(int) {}
@@ -251,7 +256,7 @@ TEST_F(PosixSocketsTest, WaitReadableStillWakesForAnArrivalAfterSignals) {
 
     EXPECT_GT(left, 2000ms);
     std::array<char, 8> buffer{};
-    EXPECT_EQ(sockets.RecvFrom(receiver, buffer), 4);
+    EXPECT_EQ(sockets.RecvFrom(receiver, buffer, source), 4);
 }
 
 TEST_F(PosixSocketsTest, WaitReadableWithoutSocketsIsAPause) {

@@ -171,7 +171,7 @@ TEST_F(SendTest, EmptyIdxSendsCommand5) {
 }
 
 TEST_F(SendTest, SentOncePerInterfaceInOrder) {
-    sockets.interfaces = {COMPUTER, Ipv4(192, 168, 1, 5)};
+    sockets.interfaces = {{"eth0", COMPUTER}, {"eth1", Ipv4(192, 168, 1, 5)}};
     ASSERT_NO_FATAL_FAILURE(FindAndSelect(UnitReply('0', FIRST_INTERFACE)));
     Click(IDC_NEW_DHCP);
     Click(IDC_SEND);
@@ -194,6 +194,20 @@ TEST_F(SendTest, FailedCommandShowsUdpConfigErrorAndKeepsTheUnit) {
     EXPECT_TRUE(dialog.GetDlgItem(IDC_SEND)->IsWindowEnabled());
     EXPECT_EQ(dialog.m_strSelId, "0A1B2C");
     EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_DISCOVERY) << "as the Find left it";
+    EXPECT_FALSE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
+    EXPECT_EQ(WaitCursorDepth(), 0);
+}
+
+TEST_F(SendTest, IdNoCommandMayCarrySendsNothingAndShowsUdpConfigError) {
+    ASSERT_NO_FATAL_FAILURE(FindAndSelect(UnitReply('0', FIRST_INTERFACE)));
+    // Put in by hand: whatever a selection lets through, the ID is checked where the command is
+    // built.
+    dialog.m_strUnitId = "0\t5\t1\t";
+    Click(IDC_NEW_DHCP);
+    Click(IDC_SEND);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"UDP config error!"});
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(dialog.GetDlgItem(IDC_SEND)->IsWindowEnabled());
     EXPECT_FALSE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
     EXPECT_EQ(WaitCursorDepth(), 0);
 }

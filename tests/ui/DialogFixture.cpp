@@ -188,7 +188,7 @@ template class DialogFixtureOn<FakeSockets>;
 template class DialogFixtureOn<PosixSockets>;
 
 DialogFixture::DialogFixture() {
-    sockets.interfaces = {COMPUTER};
+    sockets.interfaces = {{"eth0", COMPUTER}};
 }
 
 void DialogFixture::Arrive(std::string datagram, std::size_t endpoint) {

@@ -179,6 +179,24 @@ void IpAddressWidget::Clear() {
     }
 }
 
+QString IpAddressWidget::DottedText() const {
+    QStringList fields;
+    bool blank = true;
+    for (const QLineEdit* field : fields_) {
+        fields.append(field->text());
+        blank = blank && field->text().isEmpty();
+    }
+    return blank ? QString() : fields.join(QLatin1Char('.'));
+}
+
+void IpAddressWidget::SetAccessibleName(const QString& name) {
+    setAccessibleName(name);
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        fields_[i]->setAccessibleName(
+            QStringLiteral("%1, field %2 of %3").arg(name).arg(i + 1).arg(fields_.size()));
+    }
+}
+
 int IpAddressWidget::FieldOf(QObject* object) const {
     const auto found = std::find(fields_.begin(), fields_.end(), object);
     return found == fields_.end() ? -1 : static_cast<int>(found - fields_.begin());

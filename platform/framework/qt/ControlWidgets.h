@@ -80,6 +80,10 @@ class IpAddressWidget : public QFrame {
     int Address(std::array<BYTE, 4>& fields) const;
     void SetAddress(DWORD address);
     void Clear();
+    /// The four fields joined by dots as shown ("192.168.1.10"); empty while all are blank.
+    QString DottedText() const;
+    /// Names the control for screen readers, and each field after it ("IP Address, field 1 of 4").
+    void SetAccessibleName(const QString& name);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -10,12 +10,16 @@
 #include <QShortcut>
 #include <QTimerEvent>
 
+#include "AccessibleNames.h"
+#include "AccessibleText.h"
 #include "ControlWidgets.h"
 #include "Icons.h"
 #include "Text.h"
 
 DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& dialogTemplate, QWidget* parent)
-    : QDialog(parent), owner_(owner) {
+    : QDialog(parent), owner_(owner), template_(dialogTemplate) {
+    static const bool accessibleTextInstalled = (AccessibleText::Install(), true);
+    static_cast<void>(accessibleTextInstalled);
     setFont(DialogFont());
     baseUnits_ = BaseUnitsFor(dialogTemplate, font());
     setWindowTitle(ToQString(dialogTemplate.caption));
@@ -134,6 +138,18 @@ int DialogWindow::IdOf(const QWidget* widget) const {
         }
     }
     return IDC_STATIC;
+}
+
+void DialogWindow::NameControls(const std::set<int>& valueIds) {
+    const std::vector<std::string> names = AccessibleNames(template_, valueIds);
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        const QString name = ToQString(names[i]);
+        if (auto* address = dynamic_cast<IpAddressWidget*>(controls_[i].widget)) {
+            address->SetAccessibleName(name);
+        } else {
+            controls_[i].widget->setAccessibleName(name);
+        }
+    }
 }
 
 void DialogWindow::ApplyStyle(DWORD style) {

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "Dialog.h"
@@ -23,6 +24,8 @@ class DialogWindow : public QDialog {
     /// The template id of the control that is or holds `widget`; IDC_STATIC for none.
     int IdOf(const QWidget* widget) const;
 
+    /// Names every control for screen readers; `valueIds` are the statics that show a value.
+    void NameControls(const std::set<int>& valueIds);
     void ApplyStyle(DWORD style);
     void ShowDefaultButton(int id);
     void FocusFirstTabStop();
@@ -46,6 +49,7 @@ class DialogWindow : public QDialog {
     void RunDefaultButton();
 
     CDialog& owner_;
+    const DialogTemplate& template_;
     DialogBaseUnits baseUnits_;
     std::vector<Control> controls_;
     std::map<UINT_PTR, int> timers_;  // dialog timer id -> Qt timer id

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "NetnsGuard.h"
 
@@ -62,6 +64,33 @@ std::string LoopbackUp() {
     std::string failure = up ? "" : Why("bringing loopback up");
     close(s);
     return failure;
+}
+
+/// Whether interface `name` of the calling thread's namespace passes packets yet.
+bool IsRunning(const std::string& name) {
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+        return false;
+    }
+    ifreq request{};
+    std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
+    const bool running = ioctl(s, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags & IFF_RUNNING);
+    close(s);
+    return running;
+}
+
+/// The kernel brings a link that was set up into service later, rate-limited to about once a
+/// second when several links change at once; until then it drops what is sent on it.
+bool WaitUntilRunning(const std::string& name) {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!IsRunning(name)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
 }
 
 int OpenThreadNetns(int flags) {
@@ -173,8 +202,9 @@ std::unique_ptr<PeerNetns> PeerNetns::Create(const std::string& local, const std
     const bool ready = loopback && linked && Ip({"addr", "add", localCidr, "dev", local}) &&
                        Ip({"link", "set", local, "up"}) && netns->Run([&] {
                            return Ip({"addr", "add", remoteCidr, "dev", remote}) &&
-                                  Ip({"link", "set", remote, "up"});
-                       });
+                                  Ip({"link", "set", remote, "up"}) && WaitUntilRunning(remote);
+                       }) &&
+                       WaitUntilRunning(local);
     return ready ? std::move(netns) : nullptr;
 }
 

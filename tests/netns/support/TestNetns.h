@@ -30,7 +30,8 @@ bool Ip(const std::vector<std::string>& args);
 class PeerNetns {
   public:
     /// The pair's end `local` gets `localCidr` here, its end `remote` gets `remoteCidr` in the
-    /// new namespace; both ends and the new namespace's loopback are up. nullptr on failure.
+    /// new namespace; both ends and the new namespace's loopback are up and pass packets.
+    /// nullptr on failure.
     static std::unique_ptr<PeerNetns> Create(const std::string& local, const std::string& localCidr,
                                              const std::string& remote,
                                              const std::string& remoteCidr);
