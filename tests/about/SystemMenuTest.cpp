@@ -25,6 +25,7 @@ std::ostream& operator<<(std::ostream& out, const MenuItem& item) {
 
 std::vector<MenuItem> ItemsOf(const CMenu& menu) {
     std::vector<MenuItem> items;
+    items.reserve(static_cast<std::size_t>(menu.GetMenuItemCount()));
     for (int pos = 0; pos < menu.GetMenuItemCount(); ++pos) {
         items.push_back({menu.GetMenuItemID(pos), menu.GetMenuString(pos)});
     }

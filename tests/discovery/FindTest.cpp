@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Idx, KeepsDhcpTest, ::testing::Values("", "fault=no-ind
 
 TEST_F(FindTest, MalformedLineChangesNothingButTheListSelection) {
     Answer("id=0A1B2C ip=10.0.0.10 ip2=10.0.1.10 name=Lab bench");
-    Arrive(std::string("0B0001 0 10.0.0.9_________________________________\0 0", 54));
+    Arrive("0B0001 0 10.0.0.9_________________________________" + FIRST_INTERFACE);
     Click(IDC_FIND);
     ASSERT_EQ(ListedUnits()[2], "0B0001 1");
     DoubleClickLine(1);  // Idx "1": DHCP box enabled

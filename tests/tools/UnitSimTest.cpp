@@ -75,6 +75,7 @@ TEST_P(ReplyTest, BytesAndRows) {
     const std::vector<std::string> datagrams = ReplyDatagrams(Unit(GetParam().spec));
     EXPECT_EQ(datagrams, GetParam().datagrams);
     std::vector<std::string> rows;
+    rows.reserve(datagrams.size());
     for (const std::string& d : datagrams) {
         rows.push_back(NormaliseReply(d));
     }
@@ -171,24 +172,25 @@ TEST(CommandTest, ReadsCommandsAndNamesFaults) {
 class SimulatorTest : public testing::Test {
   protected:
     SimulatorTest()
-        : sim_({Unit("id=0A1B2C ip=192.168.1.10 gw=192.168.1.1 ip2=10.0.1.5 delay=25 name=Lab"),
-                Unit("id=1F ip=10.0.0.9 name=Short")},
-               milliseconds(800), [this](JsonLine line) { log_.push_back(line.Str()); }) {}
+        : simulator(
+              {Unit("id=0A1B2C ip=192.168.1.10 gw=192.168.1.1 ip2=10.0.1.5 delay=25 name=Lab"),
+               Unit("id=1F ip=10.0.0.9 name=Short")},
+              milliseconds(800), [this](const JsonLine& line) { log.push_back(line.Str()); }) {}
 
     std::vector<std::string> Probe(milliseconds at) {
         std::vector<std::string> bytes;
-        for (const Reply& reply : sim_.OnDatagram("0 1 ", "10.0.0.1:4000", start_ + at)) {
+        for (const Reply& reply : simulator.OnDatagram("0 1 ", "10.0.0.1:4000", start + at)) {
             bytes.push_back(reply.bytes);
         }
         return bytes;
     }
 
     void Send(const std::string& command, milliseconds at) {
-        EXPECT_TRUE(sim_.OnDatagram(command, "10.0.0.1:4000", start_ + at).empty());
+        EXPECT_TRUE(simulator.OnDatagram(command, "10.0.0.1:4000", start + at).empty());
     }
 
     bool Logged(const std::string& fragment) const {
-        for (const std::string& line : log_) {
+        for (const std::string& line : log) {
             if (line.find(fragment) != std::string::npos) {
                 return true;
             }
@@ -196,13 +198,13 @@ class SimulatorTest : public testing::Test {
         return false;
     }
 
-    Clock::time_point start_{};
-    std::vector<std::string> log_;
-    Simulator sim_;
+    Clock::time_point start{};
+    std::vector<std::string> log;
+    Simulator simulator;
 };
 
 TEST_F(SimulatorTest, AnswersEveryInterfaceWithItsDelay) {
-    const auto replies = sim_.OnDatagram("0 1 ", "10.0.0.1:4000", start_);
+    const auto replies = simulator.OnDatagram("0 1 ", "10.0.0.1:4000", start);
     ASSERT_EQ(replies.size(), 3U);
     EXPECT_EQ(replies[1].interface, 1);
     EXPECT_EQ(replies[1].delay, milliseconds(25));
@@ -217,7 +219,7 @@ TEST_F(SimulatorTest, Command5SilencesThenShowsTheNewConfiguration) {
                        R"("ip":"192.168.2.20","mask":"255.255.0.0","gw":"192.168.2.1")"));
     EXPECT_EQ(Probe(milliseconds(799)).size(), 1U);  // only the other unit
     EXPECT_TRUE(Logged(R"({"event":"skipped","unit":"0A1B2C","reason":"restarting"})"));
-    EXPECT_EQ(sim_.NextRestartEnd(), start_ + milliseconds(800));
+    EXPECT_EQ(simulator.NextRestartEnd(), start + milliseconds(800));
     const auto replies = Probe(milliseconds(800));
     ASSERT_EQ(replies.size(), 3U);
     EXPECT_EQ(replies[0], "0A1B2C 0 192.168.2.20    255.255.0.0     192.168.2.1     Lab\0 0\0"s);
