@@ -165,8 +165,10 @@ class Runner {
                      .Text("to", AddressText(next.to))
                      .Text("bytes", bytes));
             if (paceMbps_ > 0) {
+                // From when the link was due to be free, not from when this wakes: a late wake
+                // sends what the link would have carried meanwhile, so the rate is the link's.
                 linkFree_ =
-                    std::max(linkFree_, now) + quernet::sim::LinkTime(bytes.size(), paceMbps_);
+                    std::max(linkFree_, next.due) + quernet::sim::LinkTime(bytes.size(), paceMbps_);
             }
             pending_.pop();
         }

@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "Metrics.h"
+#include "Text.h"
 
 NotifyingLabel::NotifyingLabel(QWidget* parent, Notify notify)
     : QLabel(parent), notify_(std::move(notify)) {}
@@ -24,22 +26,96 @@ void NotifyingLabel::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
 }
 
+/// With lines of one height the view asks for the size of one line only; it gets that of the
+/// widest, so that the list scrolls as far as it would with every line's own size.
+class ListBoxWidget::WidestLineDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QModelIndex widest = widestRow >= 0 ? index.siblingAtRow(widestRow) : index;
+        return QStyledItemDelegate::sizeHint(option, widest.isValid() ? widest : index);
+    }
+
+    int widestRow = -1;
+    int widestWidth = -1;
+};
+
 ListBoxWidget::ListBoxWidget(QWidget* parent, Notify notify, bool notifyDoubleClicks)
     : QListWidget(parent),
       notify_(std::move(notify)),
       notifyDoubleClicks_(notifyDoubleClicks),
-      measuring_(MeasuringFont(font())) {
+      measuring_(MeasuringFont(font())),
+      drawing_(font()),
+      delegate_(new WidestLineDelegate(this)) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
+    setUniformItemSizes(true);
+    setItemDelegate(delegate_);
 }
 
-int ListBoxWidget::TextExtent(const QString& text) const {
-    return measuring_.horizontalAdvance(text);
+int ListBoxWidget::TextExtent(std::string_view text) const {
+    return measuring_.Width(text);
+}
+
+int ListBoxWidget::AddLine(std::string_view text) {
+    const int row = LineCount();
+    NoteWidth(text, row);
+    if (redraw_) {
+        addItem(ToQString(text));
+    } else {
+        held_.append(ToQString(text));
+    }
+    return row;
+}
+
+int ListBoxWidget::LineCount() const {
+    return count() + static_cast<int>(held_.size());
+}
+
+void ListBoxWidget::RemoveAllLines() {
+    held_.clear();
+    delegate_->widestRow = -1;
+    delegate_->widestWidth = -1;
+    clear();
+}
+
+void ListBoxWidget::SetRedraw(bool redraw) {
+    redraw_ = redraw;
+    if (redraw) {
+        InsertHeldLines();
+    }
+    setUpdatesEnabled(redraw);
+}
+
+void ListBoxWidget::InsertHeldLines() {
+    if (!held_.isEmpty()) {
+        insertItems(count(), held_);
+        held_.clear();
+    }
+}
+
+void ListBoxWidget::NoteWidth(std::string_view text, int row) {
+    // Estimated, not laid out: kerning can make a line a pixel or so wider than another whose
+    // estimate is the same, and the list then scrolls to within that pixel of the wider one.
+    const int width = drawing_.EstimatedWidth(text);
+    if (width > delegate_->widestWidth) {
+        delegate_->widestWidth = width;
+        delegate_->widestRow = row;
+    }
 }
 
 void ListBoxWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
-        measuring_ = QFontMetrics(MeasuringFont(font()));
+        measuring_ = TextExtents(MeasuringFont(font()));
+        drawing_ = TextExtents(font());
+        delegate_->widestWidth = -1;
+        for (int row = 0; row < count(); ++row) {
+            NoteWidth(ToBytes(item(row)->text()), row);
+        }
+        for (int i = 0; i < held_.size(); ++i) {
+            NoteWidth(ToBytes(held_[i]), count() + i);
+        }
     }
     QListWidget::changeEvent(event);
 }
