@@ -34,7 +34,7 @@ std::size_t PushColumnPast(std::string& row, std::size_t p, int threshold, const
             row.insert(p + inserted, blanks - inserted, ' ');
             inserted = blanks;
         }
-        return width(std::string_view(row).substr(0, p + blanks));
+        return width(std::string_view{row}.substr(0, p + blanks));
     };
     std::size_t blanks = 0;
     const int unmoved = widthWith(0);
