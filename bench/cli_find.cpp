@@ -18,15 +18,12 @@
 #include <string_view>
 #include <vector>
 
+#include "ExitCodes.h"
 #include "NetnsGuard.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
-constexpr int EXIT_NO_NAMESPACE = 3;
 
 constexpr const char* USAGE =
     "Usage: cli_find --expect N [--window-ms MS] -- QUERNET_CLI ARG...\n"
@@ -75,17 +72,17 @@ int main(int argc, char** argv) {
     }
     if (expect <= 0 || first >= argc) {
         std::cerr << USAGE;
-        return EXIT_USAGE;
+        return quernet::EXIT_USAGE;
     }
     if (!quernet::InPrivateNetworkNamespace()) {
         std::cerr << quernet::NetnsRefusal("cli_find");
-        return EXIT_NO_NAMESPACE;
+        return quernet::EXIT_NO_NAMESPACE;
     }
 
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
         std::perror("cli_find: pipe");
-        return EXIT_FAILED;
+        return quernet::EXIT_FAILED;
     }
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
@@ -133,5 +130,5 @@ int main(int argc, char** argv) {
         firstLine ? Ms(*firstLine - start) : -1.0, Ms(lastLine - start), windowMs,
         Ms(lastLine - start) - static_cast<double>(windowMs));
     const bool complete = exit == 0 && invalid == 0 && static_cast<long>(units.size()) == expect;
-    return complete ? 0 : EXIT_FAILED;
+    return complete ? 0 : quernet::EXIT_FAILED;
 }

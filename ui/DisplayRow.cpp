@@ -5,6 +5,7 @@
 
 #include "UnitFields.h"
 
+namespace quernet {
 namespace {
 
 // Where the address columns of a unit row begin, right to left so that closing up one column
@@ -36,7 +37,7 @@ std::size_t PushColumnPast(std::string& row, std::size_t p, int threshold, const
             row.insert(p + inserted, blanks - inserted, ' ');
             inserted = blanks;
         }
-        return width(std::string_view(row).substr(0, p + blanks));
+        return width(std::string_view{row}.substr(0, p + blanks));
     };
     std::size_t blanks = 0;
     const int unmoved = widthWith(0);
@@ -90,3 +91,5 @@ std::optional<SelectedUnitFields> CutDisplayRow(std::string_view row) {
         std::move(unit.id),      std::move(unit.dhcp), std::move(unit.ip), std::move(unit.netmask),
         std::move(unit.gateway), std::move(unit.name), std::move(unit.idx)};
 }
+
+}  // namespace quernet

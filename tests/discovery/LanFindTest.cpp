@@ -6,6 +6,7 @@
 
 #include "DialogFixture.h"
 
+namespace quernet::test {
 namespace {
 
 class LanFindTest : public LanDialogFixture {
@@ -41,3 +42,4 @@ TEST_F(LanFindTest, ReplyAfterTheListeningWindowIsNotListed) {
 }
 
 }  // namespace
+}  // namespace quernet::test

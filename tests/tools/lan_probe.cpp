@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "ExitCodes.h"
 #include "JsonLine.h"
 #include "NetnsGuard.h"
 #include "UnitProtocol.h"
@@ -59,11 +60,11 @@ int main(int argc, char** argv) {
     if (argc < 3 || std::string(argv[1]) != "--from" || (argc - 3) % 2 != 0) {
         std::cerr
             << "usage: lan_probe --from ADDR [send TEXT | listen MS | sleep MS | mark TEXT]...\n";
-        return 2;
+        return quernet::EXIT_USAGE;
     }
     if (!quernet::InPrivateNetworkNamespace()) {
         std::cerr << quernet::NetnsRefusal("lan_probe");
-        return 3;
+        return quernet::EXIT_NO_NAMESPACE;
     }
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     const int on = 1;
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
         inet_pton(AF_INET, argv[2], &local.sin_addr) != 1 ||
         bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         std::perror("lan_probe: socket");
-        return 1;
+        return quernet::EXIT_FAILED;
     }
     sockaddr_in units{};
     units.sin_family = AF_INET;
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
             if (sendto(fd, value.data(), value.size(), 0, reinterpret_cast<sockaddr*>(&units),
                        sizeof units) != static_cast<ssize_t>(value.size())) {
                 std::perror("lan_probe: sendto");
-                return 1;
+                return quernet::EXIT_FAILED;
             }
         } else if (step == "listen") {
             Listen(fd, std::atoi(value.c_str()));
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(value.c_str())));
         } else {
             std::cerr << "lan_probe: unknown step " << step << '\n';
-            return 2;
+            return quernet::EXIT_USAGE;
         }
     }
     close(fd);
