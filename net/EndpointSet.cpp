@@ -74,9 +74,9 @@ bool EndpointSet::MakeSocket() {
         return false;
     }
     made_.push_back(s);
-    sockets_.SetNonBlocking(s);
-    sockets_.AllowBroadcast(s);
-    return true;
+    // A socket that would block freezes the run in its receive calls, and one without
+    // broadcast cannot send the probe: neither becomes an endpoint.
+    return sockets_.SetNonBlocking(s) && sockets_.AllowBroadcast(s);
 }
 
 std::optional<std::vector<LocalInterface>> QueryInterfaces(Sockets& sockets) {

@@ -44,7 +44,8 @@ class EndpointSet {
     void Close();
 
   private:
-    /// A new non-blocking, broadcast-enabled socket, kept for Close; false when none was made.
+    /// A new non-blocking, broadcast-enabled socket at the back of made_; false when none could
+    /// be made so (one that was made is kept for Close all the same).
     bool MakeSocket();
 
     Sockets& sockets_;

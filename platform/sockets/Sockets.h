@@ -45,8 +45,10 @@ class Sockets {
 
     /// A new IPv4 UDP socket, or INVALID_SOCKET.
     virtual SocketHandle Socket() = 0;
-    virtual void SetNonBlocking(SocketHandle s) = 0;
-    virtual void AllowBroadcast(SocketHandle s) = 0;
+    /// Receive calls on `s` no longer wait; false when that could not be set.
+    virtual bool SetNonBlocking(SocketHandle s) = 0;
+    /// Sends to LIMITED_BROADCAST are allowed on `s`; false when that could not be set.
+    virtual bool AllowBroadcast(SocketHandle s) = 0;
 
     /// The local IPv4 interfaces, one entry per address, in the system's order; nullopt when the
     /// query fails, which it also does for more than MAX_INTERFACES.
