@@ -73,6 +73,7 @@ class CountingObserver final : public quernet::NetObserver {
 
     void ShowProblem(quernet::NetProblem) override { ++problems; }
     void ShowBindFailed(unsigned) override { ++problems; }
+    void InterfaceRefused(const quernet::RefusedInterface&) override {}
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
     void ShowFindProgress(int, int, int) override {}

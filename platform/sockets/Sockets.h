@@ -20,8 +20,13 @@ inline constexpr long SOCKET_ERROR = -1;
 /// LastError() after a receive that found nothing waiting.
 inline constexpr int SOCKET_WOULD_BLOCK = EWOULDBLOCK;
 
-/// An interface query that finds more IPv4 interfaces than this fails.
-inline constexpr std::size_t MAX_INTERFACES = 10;
+/// An interface query that finds more IPv4 addresses than this fails. Each address becomes an
+/// endpoint for one operation: a descriptor, a receive buffer and a place in every poll. 256 of
+/// them take a quarter of the usual soft limit of 1024 open files, leaving the rest to the
+/// window and its libraries, and a poll over all of them is still far below a pass's pause. A
+/// computer with container and VM bridges and address aliases has a few dozen; more than 256 is
+/// a server, where endpoints this many could start to starve the program of descriptors.
+inline constexpr std::size_t MAX_INTERFACES = 256;
 
 /// An IPv4 address in host byte order (10.0.0.1 is 0x0A000001).
 using Ipv4Address = std::uint32_t;

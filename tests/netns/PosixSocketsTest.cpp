@@ -92,11 +92,14 @@ TEST_F(PosixSocketsTest, InterfaceListHasLoopbackAndUpInterfacesOnceEachInKernel
 class InterfaceLimitTest : public PosixSocketsTest,
                            public ::testing::WithParamInterface<std::size_t> {};
 
-TEST_P(InterfaceLimitTest, MoreThanTenAddressesFailTheQuery) {
+// Loopback and qa's address count, as every alias does.
+TEST_P(InterfaceLimitTest, ListsAddressesUpToTheBoundAndFailsAboveIt) {
     const std::size_t total = GetParam();
     for (std::size_t extra = 2; extra < total; ++extra) {
         ASSERT_TRUE(testns::Ip(
-            {"addr", "add", "10.77.0." + std::to_string(100 + extra) + "/24", "dev", "qa"}));
+            {"addr", "add",
+             "10.79." + std::to_string(extra >> 8) + '.' + std::to_string(extra & 0xFF) + "/16",
+             "dev", "qa"}));
     }
 
     const auto list = sockets.InterfaceList(Keep(sockets.Socket()));
@@ -111,7 +114,7 @@ TEST_P(InterfaceLimitTest, MoreThanTenAddressesFailTheQuery) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Totals, InterfaceLimitTest,
-                         ::testing::Values(MAX_INTERFACES, MAX_INTERFACES + 1));
+                         ::testing::Values(11, 12, MAX_INTERFACES, MAX_INTERFACES + 1));
 
 TEST_F(PosixSocketsTest, LimitedBroadcastLeavesByTheBoundInterfaceAndTheReplyComesBack) {
     const SocketHandle endpoint = Endpoint(VETH_HERE);
