@@ -60,10 +60,6 @@ std::span<const LocalInterface> EndpointSet::Interfaces() const {
     return interfaces_;
 }
 
-std::span<const RefusedInterface> EndpointSet::Refused() const {
-    return refused_;
-}
-
 void EndpointSet::ShowRefusal() {
     if (refused_.empty()) {
         return;

@@ -41,10 +41,7 @@ class EndpointSet {
     std::span<const SocketHandle> Endpoints() const;
     /// The interface of each of Endpoints(), in the same order.
     std::span<const LocalInterface> Interfaces() const;
-    /// The interfaces that refused, in interface order; kept after Close.
-    std::span<const RefusedInterface> Refused() const;
-
-    /// The box of the first refusal, once for the whole set; nothing when none refused.
+    /// The box of the first interface that refused, even after Close; nothing when none did.
     void ShowRefusal();
 
     /// Closes every socket made, in the order they were made; once only.
@@ -62,7 +59,7 @@ class EndpointSet {
     std::vector<SocketHandle> made_;
     std::vector<SocketHandle> endpoints_;
     std::vector<LocalInterface> interfaces_;  // of endpoints_
-    std::vector<RefusedInterface> refused_;
+    std::vector<RefusedInterface> refused_;   // in interface order
 };
 
 /// The interfaces an endpoint set chooses from, read on a socket of its own that is closed

@@ -19,8 +19,6 @@ struct RefusedInterface {
     LocalInterface interface;
     RefusedAt step;
     int error;  // the error number of the failed call; 0 for a send that went out short
-
-    friend bool operator==(const RefusedInterface&, const RefusedInterface&) = default;
 };
 
 class NetObserver {

@@ -32,16 +32,6 @@ ErrorOr<UdpSocket> UdpSocket::Open(const Options& options) {
 
 UdpSocket::UdpSocket(UdpSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
-UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            posix::Close(fd_);
-        }
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 UdpSocket::~UdpSocket() {
     if (fd_ >= 0) {
         posix::Close(fd_);

@@ -23,7 +23,7 @@ class UdpSocket {
     static ErrorOr<UdpSocket> Open(const Options& options);
 
     UdpSocket(UdpSocket&& other) noexcept;
-    UdpSocket& operator=(UdpSocket&& other) noexcept;
+    UdpSocket& operator=(UdpSocket&&) = delete;
     ~UdpSocket();
 
     int Fd() const { return fd_; }
