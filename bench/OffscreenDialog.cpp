@@ -15,8 +15,8 @@ OffscreenDialog::OffscreenDialog(int& argc, char** argv) {
     RegisterProgramResources();
 }
 
-bool OffscreenDialog::Show() {
-    dialog_ = std::make_unique<CQuernetDlg>(sockets_);
+bool OffscreenDialog::Show(Sockets& sockets) {
+    dialog_ = std::make_unique<CQuernetDlg>(sockets);
     return dialog_->Create() && QTest::qWaitForWindowExposed(dialog_->GetSafeHwnd());
 }
 

@@ -1,12 +1,12 @@
 #pragma once
-// The main window as the program opens it, on the offscreen platform and without a network:
-// the benchmarks measure the window, not the sockets.
+// The main window as the program opens it, on the offscreen platform: made, initialised and
+// shown on the socket layer the benchmark gives it.
 
 #include <QApplication>
 #include <memory>
 
-#include "FakeSockets.h"
 #include "QuernetDlg.h"
+#include "Sockets.h"
 
 namespace quernet::bench {
 
@@ -16,12 +16,11 @@ class OffscreenDialog {
     OffscreenDialog(int& argc, char** argv);
 
     /// Makes, initialises and shows the main window, and waits until it is on screen.
-    bool Show();
+    bool Show(Sockets& sockets);
 
     CQuernetDlg& Dialog() { return *dialog_; }
 
   private:
-    FakeSockets sockets_;
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<CQuernetDlg> dialog_;
 };

@@ -1,30 +1,42 @@
-// discovery_capacity: one real discovery run (FindUnits on PosixSockets) against simulated units,
-// printing how many units answered, how many were listed and what the run cost in CPU time.
-// Runs inside a simulated LAN (tools/netlab/netlab) whose unitsim logs to --unitsim-log.
+// discovery_capacity: "Find" in the main window (offscreen, real sockets) against N simulated
+// units, timed from the click to the filled and painted list. Runs inside a simulated LAN
+// (tools/netlab/netlab) whose unitsim logs to --unitsim-log.
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "Discovery.h"
+#include "MessageBox.h"
 #include "NetnsGuard.h"
+#include "OffscreenDialog.h"
 #include "PosixSockets.h"
+#include "Resource.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitNotPrivate = 3;
 constexpr uid_t kNobody = 65534;
+/// unitsim is done answering once its log has been still this long.
+constexpr milliseconds kLogQuiet{1000};
+constexpr milliseconds kLogLimit{60000};
 
 struct Options {
     long expect = 0;
@@ -35,11 +47,16 @@ struct Options {
 
 const char* const kUsage =
     "Usage: discovery_capacity --expect N [--unitsim-log FILE] [--pacing TEXT] [--require-all]\n"
-    "Runs one discovery run against N simulated units inside a simulated LAN and prints one\n"
-    "line: units answered (reply events in the unitsim log), units listed, CPU and wall time.\n"
+    "Clicks \"Find\" in the main window (offscreen, on the real sockets) with N simulated units\n"
+    "answering in a simulated LAN, and prints one line: the unit interfaces that answered (as\n"
+    "unitsim logged them, once it has finished answering), the lines listed, the time from the\n"
+    "click to the filled and painted list, the CPU time of the discovery run and of the list\n"
+    "fill, the process's peak memory and the receive buffer the kernel granted.\n"
     "As root it first drops to the user nobody, so no root-only socket option takes effect.\n"
     "--unitsim-log defaults to $NETLAB_LOG.\n"
-    "--require-all: exit 1 unless every one of the N units answered and was listed.\n";
+    "Exit status: 0 when the run listed units; 1 when it failed or listed none, and with\n"
+    "--require-all unless every one of the N units answered and was listed; 2 bad arguments;\n"
+    "3 not inside a network namespace of its own.\n";
 
 bool ParseArgs(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -64,22 +81,6 @@ bool ParseArgs(int argc, char** argv, Options& options) {
     }
     return options.expect > 0 && !options.unitsimLog.empty();
 }
-
-/// Counts what the run showed the user instead of showing it.
-class CountingObserver final : public quernet::NetObserver {
-  public:
-    int problems = 0;
-    int steps = 0;
-
-    void ShowProblem(quernet::NetProblem) override { ++problems; }
-    void ShowBindFailed(unsigned) override { ++problems; }
-    void InterfaceRefused(const quernet::RefusedInterface&) override {}
-    void BeginWaitCursor() override {}
-    void EndWaitCursor() override {}
-    void ShowFindProgress(int, int, int) override {}
-    void StepFindProgress() override { ++steps; }
-    void HideFindProgress() override {}
-};
 
 /// Whether this process's user namespace is the machine's own, which maps every id to itself.
 bool InInitialUserNamespace() {
@@ -112,18 +113,82 @@ int GrantedReceiveBuffer(quernet::Sockets& sockets) {
     return bytes;
 }
 
-long CountReplyEvents(std::istream& log) {
-    long replies = 0;
-    for (std::string line; std::getline(log, line);) {
-        replies += line.find("\"event\":\"reply\"") != std::string::npos ? 1 : 0;
+/// The unit interfaces that unitsim answered for, read from its log: complete lines only, and
+/// only once the log has had every expected reply or has been still for kLogQuiet, since the
+/// units may still be answering when the run is over.
+long AnsweredUnitInterfaces(std::ifstream& log, long expect) {
+    std::set<std::string> answered;
+    Clock::time_point lastGrowth = Clock::now();
+    const Clock::time_point limit = lastGrowth + kLogLimit;
+    for (;;) {
+        std::string line;
+        std::streampos start = log.tellg();
+        while (std::getline(log, line)) {
+            if (log.eof()) {
+                break;  // a line still being written: read it whole next time
+            }
+            if (line.find("\"event\":\"reply\"") != std::string::npos) {
+                const std::size_t unit = line.find("\"unit\":");
+                const std::size_t to = line.find(",\"to\":", unit);
+                answered.insert(line.substr(unit, to - unit));
+            }
+            lastGrowth = Clock::now();
+            start = log.tellg();
+        }
+        log.clear();
+        log.seekg(start);
+        const Clock::time_point now = Clock::now();
+        if (static_cast<long>(answered.size()) >= expect || now - lastGrowth >= kLogQuiet ||
+            now >= limit) {
+            return static_cast<long>(answered.size());
+        }
+        std::this_thread::sleep_for(milliseconds(50));
     }
-    return replies;
 }
 
 double CpuMs() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double PeakMemoryMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+/// "Find" as OnFind runs it, with the discovery run and the list fill timed apart.
+struct FindFigures {
+    quernet::FindResult result = quernet::FindResult::Failed;
+    double runMs = 0;
+    double runCpuMs = 0;
+    double fillMs = 0;
+    double fillCpuMs = 0;
+};
+
+FindFigures Find(CQuernetDlg& dialog) {
+    FindFigures figures;
+    const Clock::time_point start = Clock::now();
+    const double cpuStart = CpuMs();
+    dialog.ClearSelectedUnit();
+    figures.result = dialog.FindUnits();
+    figures.runMs = MsSince(start);
+    figures.runCpuMs = CpuMs() - cpuStart;
+    const Clock::time_point fillStart = Clock::now();
+    const double fillCpuStart = CpuMs();
+    if (figures.result == quernet::FindResult::UnitsFound) {
+        dialog.FillUnitList();
+    }
+    // Until the list is laid out and painted: the window answers the user again.
+    QApplication::processEvents();
+    figures.fillMs = MsSince(fillStart);
+    figures.fillCpuMs = CpuMs() - fillCpuStart;
+    return figures;
 }
 
 }  // namespace
@@ -152,25 +217,32 @@ int main(int argc, char** argv) {
         return kExitFailed;
     }
 
+    quernet::bench::OffscreenDialog window(argc, argv);
+    std::vector<std::string> boxes;
+    SetMessageBoxFunction([&boxes](const MessageBoxRequest& box) {
+        boxes.push_back(box.text);
+        return IDOK;
+    });
     quernet::PosixSockets sockets;
     const int receiveBuffer = GrantedReceiveBuffer(sockets);
-    CountingObserver observer;
-    quernet::UnitList found;
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = CpuMs();
-    const quernet::FindResult result = quernet::FindUnits(sockets, observer, found);
-    const double cpuMs = CpuMs() - cpuStart;
-    const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - wallStart);
-    const long answered = CountReplyEvents(unitsimLog);
-    const auto listed = static_cast<long>(found.size());
+    if (!window.Show(sockets)) {
+        std::cerr << "discovery_capacity: the main window was not shown\n";
+        return kExitFailed;
+    }
+    const FindFigures figures = Find(window.Dialog());
+    const long listed = window.Dialog().GetDlgItem<CListBox>(IDC_UNIT_LIST)->GetCount();
+    const long answered = AnsweredUnitInterfaces(unitsimLog, options.expect);
 
     std::printf(
-        "N=%-5ld pacing=%-9s answered=%-5ld listed=%-5ld cpu_ms=%8.1f wall_ms=%5lld "
-        "result=%d rcvbuf=%d\n",
-        options.expect, options.pacing.c_str(), answered, listed, cpuMs,
-        static_cast<long long>(wallMs.count()), static_cast<int>(result), receiveBuffer);
-    if (result == quernet::FindResult::Failed) {
+        "N=%-6ld pacing=%-10s answered=%-6ld listed=%-6ld find_to_list_ms=%6.0f (run %6.0f, "
+        "fill %5.0f) cpu_ms: run %7.1f fill %6.1f peak_rss_mb=%5.0f rcvbuf=%d\n",
+        options.expect, options.pacing.c_str(), answered, listed, figures.runMs + figures.fillMs,
+        figures.runMs, figures.fillMs, figures.runCpuMs, figures.fillCpuMs, PeakMemoryMb(),
+        receiveBuffer);
+    for (const std::string& box : boxes) {
+        std::printf("  box: %s\n", box.c_str());
+    }
+    if (figures.result != quernet::FindResult::UnitsFound || listed == 0) {
         return kExitFailed;
     }
     if (options.requireAll && (answered != options.expect || listed != options.expect)) {

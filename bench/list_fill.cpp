@@ -1,84 +1,122 @@
-// list_fill: how long the unit list takes to fill with 1,000 and 5,000 units, measured on the
-// real list box with its measuring font (offscreen).
+// list_fill: the display rows and the unit list of the main window (offscreen, the list's real
+// measuring font), each beside what it replaced, for 1,000, 5,000 and 20,000 units. "per_row" is
+// CPU time per row.
 
+#include <QApplication>
+#include <QListWidget>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "BenchClock.h"
 #include "DisplayRow.h"
+#include "FakeSockets.h"
+#include "LaidOutWidth.h"
 #include "OffscreenDialog.h"
-#include "Options.h"
-#include "ReplyText.h"
+#include "RandomUnitRows.h"
 #include "Resource.h"
-#include "UnitRow.h"
+#include "RowBenchmarks.h"
+#include "qt/Metrics.h"
 
+namespace quernet::bench {
 namespace {
 
-using quernet::bench::Clock;
-using quernet::bench::Median;
-using quernet::bench::MillisecondsSince;
+constexpr std::uint32_t SEED = 5000;
 
-constexpr int kRuns = 5;
+CQuernetDlg* theDialog = nullptr;
 
-/// The found-units list a discovery run makes of `count` simulated units' replies.
-quernet::UnitList FoundUnits(std::size_t count) {
-    std::string error;
-    const auto options = quernet::sim::ParseOptions({"--count", std::to_string(count)}, error);
-    quernet::UnitList found;
-    for (const auto& unit : options->units) {
-        for (const std::string& datagram : quernet::sim::ReplyDatagrams(unit)) {
-            quernet::AppendUnitRow(found, quernet::NormaliseReply(datagram));
+CListBox& List() {
+    return *theDialog->GetDlgItem<CListBox>(IDC_UNIT_LIST);
+}
+
+UnitList Rows(const benchmark::State& state) {
+    return VariedUnitRows(static_cast<std::size_t>(state.range(0)), SEED, NameBytes::Printable);
+}
+
+void MakeDisplayRows(benchmark::State& state, const TextWidth& width) {
+    const UnitList rows = Rows(state);
+    for (auto _ : state) {
+        for (const std::string& row : rows) {
+            benchmark::DoNotOptimize(MakeDisplayRow(row, width));
         }
     }
-    quernet::SortUnitRows(found);
-    return found;
+    CountRows(state, rows.size());
 }
 
-double MakeDisplayRowsMs(const quernet::UnitList& rows, const CListBox& list) {
-    const TextWidth width = [&list](std::string_view text) { return list.GetTextExtent(text); };
-    const Clock::time_point start = Clock::now();
-    std::size_t characters = 0;
-    for (const std::string& row : rows) {
-        characters += MakeDisplayRow(row, width).size();
+void DisplayRowsLaidOut(benchmark::State& state) {
+    MakeDisplayRows(state, LaidOutWidth(MeasuringFont(List().GetSafeHwnd()->font())));
+}
+
+void DisplayRowsSummed(benchmark::State& state) {
+    MakeDisplayRows(state, [](std::string_view text) { return List().GetTextExtent(text); });
+}
+
+std::vector<std::string> DisplayRows(const benchmark::State& state) {
+    std::vector<std::string> lines;
+    for (const std::string& row : Rows(state)) {
+        lines.push_back(MakeDisplayRow(row, [](auto text) { return List().GetTextExtent(text); }));
     }
-    const double ms = MillisecondsSince(start);
-    // Using the rows keeps the compiler from dropping the work.
-    return characters > 0 ? ms : 0;
+    return lines;
 }
 
-double FillUnitListMs(CQuernetDlg& dialog, const quernet::UnitList& rows) {
-    dialog.m_lstUnits = rows;
-    const Clock::time_point start = Clock::now();
-    dialog.FillUnitList();
-    return MillisecondsSince(start);
+/// The list as it was: a line at a time, each sized by its own layout. Measured until the list
+/// has been laid out and painted.
+void InsertLineByLine(benchmark::State& state) {
+    const std::vector<std::string> lines = DisplayRows(state);
+    QListWidget list(List().GetSafeHwnd()->parentWidget());
+    list.setGeometry(List().GetSafeHwnd()->geometry());
+    list.show();
+    for (auto _ : state) {
+        list.clear();
+        for (const std::string& line : lines) {
+            list.addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+        }
+        list.setCurrentRow(0);
+        QApplication::processEvents();
+    }
+    CountRows(state, lines.size());
+}
+
+void InsertHeldLines(benchmark::State& state) {
+    const std::vector<std::string> lines = DisplayRows(state);
+    for (auto _ : state) {
+        List().SetRedraw(FALSE);
+        List().ResetContent();
+        for (const std::string& line : lines) {
+            List().AddString(line);
+        }
+        List().SetRedraw(TRUE);
+        List().SetCurSel(0);
+        QApplication::processEvents();
+    }
+    CountRows(state, lines.size());
+}
+
+/// Display rows and insertion together, as the window fills its list after a run.
+void FillUnitList(benchmark::State& state) {
+    theDialog->m_lstUnits = Rows(state);
+    for (auto _ : state) {
+        theDialog->FillUnitList();
+        QApplication::processEvents();
+    }
+    CountRows(state, theDialog->m_lstUnits.size());
 }
 
 }  // namespace
+}  // namespace quernet::bench
 
 int main(int argc, char** argv) {
-    quernet::bench::OffscreenDialog window(argc, argv);
-    if (!window.Show()) {
+    using namespace quernet::bench;
+    OffscreenDialog window(argc, argv);
+    quernet::FakeSockets noNetwork;
+    if (!window.Show(noNetwork)) {
         std::fprintf(stderr, "list_fill: the main window was not shown\n");
         return 1;
     }
-    CQuernetDlg& dialog = window.Dialog();
-    const CListBox& list = *dialog.GetDlgItem<CListBox>(IDC_UNIT_LIST);
-    for (const std::size_t count : {1000U, 5000U}) {
-        const quernet::UnitList rows = FoundUnits(count);
-        std::vector<double> makeMs;
-        std::vector<double> fillMs;
-        for (int run = 0; run < kRuns; ++run) {
-            makeMs.push_back(MakeDisplayRowsMs(rows, list));
-            fillMs.push_back(FillUnitListMs(dialog, rows));
-        }
-        const double make = Median(makeMs);
-        const double fill = Median(fillMs);
-        std::printf(
-            "rows=%-5zu MakeDisplayRow: %8.1f ms (%6.1f us/row)   FillUnitList: %8.1f ms "
-            "(%6.1f us/row), %d lines listed; median of %d runs\n",
-            rows.size(), make, make * 1000 / static_cast<double>(rows.size()), fill,
-            fill * 1000 / static_cast<double>(rows.size()), list.GetCount(), kRuns);
-    }
-    return 0;
+    theDialog = &window.Dialog();
+    RegisterForRowCounts({{"display_rows/before:each_text_laid_out", DisplayRowsLaidOut},
+                          {"display_rows/now:summed_widths", DisplayRowsSummed}});
+    RegisterForRowCounts({{"list_insert/before:line_by_line", InsertLineByLine},
+                          {"list_insert/now:held_lines", InsertHeldLines},
+                          {"FillUnitList/now", FillUnitList}});
+    return RunRegisteredBenchmarks(argc, argv);
 }

@@ -1,88 +1,183 @@
-// startup: time to the shown main window on the offscreen platform, from a new process (what a
-// user waits for) and split into the steps of the start-up inside one.
+// startup: what the program's start-up costs beside an empty Qt dialog of the same size, each in
+// a process of its own on the offscreen platform that ends as soon as its window is shown. Pairs
+// of the two run in turn, so a busy machine slows both alike; the figures are ratios of median
+// CPU times: up to the shown window, and of the whole process.
 
-#include <QCoreApplication>
-#include <QProcess>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "BenchClock.h"
+#include "FakeSockets.h"
 #include "OffscreenDialog.h"
+
+extern char** environ;
 
 namespace {
 
 using quernet::bench::Clock;
 using quernet::bench::Median;
-using quernet::bench::MillisecondsSince;
 
-constexpr int kRuns = 7;
-const char* const kChildFlag = "--child";
+constexpr int kPairs = 10;
+const char* const kProgramFlag = "--program";
+const char* const kEmptyFlag = "--empty";
 
-/// Starts the window once, prints the steady clock when it is shown (ns) and the steps (ms).
-int RunChild(int argc, char** argv) {
-    const Clock::time_point start = Clock::now();
+/// What one start-up cost: CPU up to the shown window and of the whole process, and wall time from
+/// spawn to shown window.
+struct StartupFigures {
+    double shownCpuMs = 0;
+    double cpuMs = 0;
+    double wallMs = 0;
+    int width = 0;
+    int height = 0;
+};
+
+double ProcessCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+/// Prints when the window was shown, the CPU time so far and the window's size.
+void ReportShown(const QWidget& window) {
+    std::printf("%lld %f %d %d\n", static_cast<long long>(Clock::now().time_since_epoch().count()),
+                ProcessCpuMs(), window.width(), window.height());
+    std::fflush(stdout);
+}
+
+int RunProgram(int argc, char** argv) {
     quernet::bench::OffscreenDialog window(argc, argv);
-    const double appMs = MillisecondsSince(start);
-    const Clock::time_point dialogStart = Clock::now();
-    if (!window.Show()) {
+    quernet::FakeSockets noNetwork;
+    if (!window.Show(noNetwork)) {
         return 1;
     }
-    const double dialogMs = MillisecondsSince(dialogStart);
-    std::printf("%lld %.2f %.2f\n", static_cast<long long>(Clock::now().time_since_epoch().count()),
-                appMs, dialogMs);
+    ReportShown(*window.Dialog().GetSafeHwnd());
     return 0;
 }
 
-struct ChildFigures {
-    double spawnToShownMs = 0;
-    double appMs = 0;
-    double dialogMs = 0;
-};
+int RunEmptyDialog(int argc, char** argv, int width, int height) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QDialog dialog;
+    dialog.setFixedSize(width, height);
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog)) {
+        return 1;
+    }
+    ReportShown(dialog);
+    return 0;
+}
 
-bool RunOnce(const QString& program, ChildFigures& figures) {
-    QProcess child;
+double CpuMs(const rusage& usage) {
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+/// Runs this program again with `args`, its output read through a pipe.
+bool RunChild(const std::vector<std::string>& args, StartupFigures& figures) {
+    int out[2];
+    if (pipe(out) != 0) {
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
     const Clock::time_point spawned = Clock::now();
-    child.start(program, {kChildFlag});
-    if (!child.waitForFinished(30000) || child.exitCode() != 0) {
+    const int spawnError =
+        posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    if (spawnError != 0) {
+        return false;
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
         return false;
     }
     long long shownNs = 0;
-    const std::string out = child.readAllStandardOutput().toStdString();
-    if (std::sscanf(out.c_str(), "%lld %lf %lf", &shownNs, &figures.appMs, &figures.dialogMs) !=
-        3) {
+    if (std::sscanf(text.c_str(), "%lld %lf %d %d", &shownNs, &figures.shownCpuMs, &figures.width,
+                    &figures.height) != 4) {
         return false;
     }
-    const Clock::time_point shown{Clock::duration(shownNs)};
-    figures.spawnToShownMs = std::chrono::duration<double, std::milli>(shown - spawned).count();
+    figures.cpuMs = CpuMs(usage);
+    figures.wallMs = std::chrono::duration<double, std::milli>(
+                         Clock::time_point(Clock::duration(shownNs)) - spawned)
+                         .count();
     return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == kChildFlag) {
-        return RunChild(argc, argv);
+    if (argc == 2 && std::string(argv[1]) == kProgramFlag) {
+        return RunProgram(argc, argv);
     }
-    QCoreApplication app(argc, argv);
-    std::vector<double> total;
-    std::vector<double> application;
-    std::vector<double> dialog;
-    for (int run = 0; run < kRuns; ++run) {
-        ChildFigures figures;
-        if (!RunOnce(QCoreApplication::applicationFilePath(), figures)) {
-            std::fprintf(stderr, "startup: the window did not open\n");
-            return 1;
+    if (argc == 4 && std::string(argv[1]) == kEmptyFlag) {
+        return RunEmptyDialog(argc, argv, std::atoi(argv[2]), std::atoi(argv[3]));
+    }
+    const std::string self = argv[0];
+    StartupFigures program;
+    if (!RunChild({self, kProgramFlag}, program)) {
+        std::fprintf(stderr, "startup: the main window did not open\n");
+        return 1;
+    }
+    const std::vector<std::string> emptyArgs = {self, kEmptyFlag, std::to_string(program.width),
+                                                std::to_string(program.height)};
+    std::vector<double> programShownCpu;
+    std::vector<double> emptyShownCpu;
+    std::vector<double> programCpu;
+    std::vector<double> emptyCpu;
+    std::vector<double> programWall;
+    std::vector<double> emptyWall;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        // In turn, the empty dialog first every other time.
+        for (const bool runProgram : {pair % 2 == 0, pair % 2 != 0}) {
+            StartupFigures figures;
+            if (!RunChild(runProgram ? std::vector<std::string>{self, kProgramFlag} : emptyArgs,
+                          figures)) {
+                std::fprintf(stderr, "startup: a window did not open\n");
+                return 1;
+            }
+            (runProgram ? programShownCpu : emptyShownCpu).push_back(figures.shownCpuMs);
+            (runProgram ? programCpu : emptyCpu).push_back(figures.cpuMs);
+            (runProgram ? programWall : emptyWall).push_back(figures.wallMs);
         }
-        total.push_back(figures.spawnToShownMs);
-        application.push_back(figures.appMs);
-        dialog.push_back(figures.dialogMs);
     }
     std::printf(
-        "start-up to the shown main window (offscreen), median of %d processes:\n"
-        "  new process to shown window: %7.1f ms\n"
-        "    application object, look and resources: %7.1f ms\n"
-        "    main window made, initialised and shown: %7.1f ms\n",
-        kRuns, Median(total), Median(application), Median(dialog));
+        "start-up of the shown window (offscreen, %dx%d), median of %d processes each:\n"
+        "                   CPU to shown   CPU of process   spawn to shown\n"
+        "  empty Qt dialog  %9.1f ms   %11.1f ms   %11.1f ms\n"
+        "  main window      %9.1f ms   %11.1f ms   %11.1f ms\n"
+        "  ratio            %12.2f   %14.2f   %14.2f\n",
+        program.width, program.height, kPairs, Median(emptyShownCpu), Median(emptyCpu),
+        Median(emptyWall), Median(programShownCpu), Median(programCpu), Median(programWall),
+        Median(programShownCpu) / Median(emptyShownCpu), Median(programCpu) / Median(emptyCpu),
+        Median(programWall) / Median(emptyWall));
     return 0;
 }

@@ -5,11 +5,13 @@
 #include <string_view>
 
 #include "EndpointSet.h"
+#include "UnitCollector.h"
 #include "UnitProtocol.h"
 
 namespace quernet {
 namespace {
 
+using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 /// Reads of one endpoint before the next gets its turn, so that a flood on one interface can
@@ -27,7 +29,11 @@ class Listener {
 
     Listener(Sockets& sockets, const EndpointSet& endpoints, UnitList& found,
              const FindOptions& options)
-        : sockets_(sockets), endpoints_(endpoints), found_(found), options_(options) {}
+        : sockets_(sockets),
+          endpoints_(endpoints),
+          found_(found),
+          collector_(found),
+          options_(options) {}
 
     /// The receive passes, each followed by its pause, until the window is over (More) or
     /// something ends them early.
@@ -72,11 +78,13 @@ class Listener {
     }
 
     /// The pause after a pass; replies that arrive meanwhile are read at once, so none waits
-    /// long enough to overflow the socket's buffer.
+    /// long enough to overflow the socket's buffer. Reading them is part of the pause: however
+    /// many arrive, the pause ends when it would have, and the window stays three seconds.
     Heard PauseAndDrain() {
-        for (milliseconds left{FIND_PASS_MS}; left > milliseconds{0};) {
-            left = sockets_.WaitReadable(endpoints_.Endpoints(), left);
-            if (left > milliseconds{0}) {
+        const microseconds end = sockets_.Now() + milliseconds{FIND_PASS_MS};
+        for (microseconds left = end - sockets_.Now(); left > microseconds{0};
+             left = end - sockets_.Now()) {
+            if (sockets_.WaitReadable(endpoints_.Endpoints(), left) > microseconds{0}) {
                 if (const Heard heard = Drain(); heard != Heard::More) {
                     return heard;
                 }
@@ -88,7 +96,7 @@ class Listener {
     /// Turns the first `length` bytes of the buffer, received on endpoint `endpoint` from
     /// `from`, into a row and keeps it unless the list has it already; whether it was kept.
     bool Keep(std::size_t length, std::size_t endpoint, Ipv4Address from) {
-        if (!AppendUnitRow(found_, NormaliseReply(std::string_view(buffer_.data(), length)))) {
+        if (!collector_.AppendUnitRow(NormaliseReply(std::string_view(buffer_.data(), length)))) {
             return false;
         }
         if (options_.onRow) {
@@ -102,6 +110,7 @@ class Listener {
     Sockets& sockets_;
     const EndpointSet& endpoints_;
     UnitList& found_;
+    UnitCollector collector_;
     const FindOptions& options_;
     std::array<char, MAX_REPLY_LEN> buffer_{};
 };

@@ -23,12 +23,15 @@ quernet::FindResult CQuernetDlg::FindUnits() {
 void CQuernetDlg::FillUnitList() {
     auto* list = GetDlgItem<CListBox>(IDC_UNIT_LIST);
     const TextWidth width = [list](std::string_view text) { return list->GetTextExtent(text); };
+    // Thousands of units go into the list at once, not line by line.
+    list->SetRedraw(FALSE);
     list->ResetContent();
     for (const std::string& row : m_lstUnits) {
         if (IsShownUnitRow(row)) {
             list->AddString(MakeDisplayRow(row, width));
         }
     }
+    list->SetRedraw(TRUE);
     // With the focus in the list the hidden list button becomes the default: Enter selects.
     list->SetFocus();
     list->SetCurSel(0);

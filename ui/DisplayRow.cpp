@@ -24,33 +24,35 @@ void CloseUpAddressColumns(std::string& row) {
 // Inserts blanks at `p` until the text left of it is wider than `threshold`; returns where the
 // moved column now begins. Each blank widens the text, so the count is first estimated from the
 // width of one blank and then settled by measuring: a few measurements instead of one per blank.
-// A blank that adds no width ends the step: it never would.
+// The blanks measured are put into the row itself, so that each measured text is a start of the
+// row. A blank that adds no width ends the step: it never would.
 std::size_t PushColumnPast(std::string& row, std::size_t p, int threshold, const TextWidth& width) {
-    const std::string front = row.substr(0, p);
+    std::size_t inserted = 0;
     const auto widthWith = [&](std::size_t blanks) {
-        return width(front + std::string(blanks, ' '));
-    };
-    const int unmoved = widthWith(0);
-    if (unmoved > threshold) {
-        return p;
-    }
-    const int blankWidth = widthWith(1) - unmoved;
-    if (blankWidth <= 0) {
-        return p;
-    }
-    std::size_t blanks = static_cast<std::size_t>((threshold - unmoved) / blankWidth) + 1;
-    while (blanks > 1 && widthWith(blanks - 1) > threshold) {
-        --blanks;
-    }
-    for (int measured = widthWith(blanks); measured <= threshold;) {
-        const int widened = widthWith(blanks + 1);
-        if (widened <= measured) {
-            break;
+        if (blanks > inserted) {
+            row.insert(p + inserted, blanks - inserted, ' ');
+            inserted = blanks;
         }
-        ++blanks;
-        measured = widened;
+        return width(std::string_view(row).substr(0, p + blanks));
+    };
+    std::size_t blanks = 0;
+    const int unmoved = widthWith(0);
+    const int blankWidth = unmoved > threshold ? 0 : widthWith(1) - unmoved;
+    if (blankWidth > 0) {
+        blanks = static_cast<std::size_t>((threshold - unmoved) / blankWidth) + 1;
+        while (blanks > 1 && widthWith(blanks - 1) > threshold) {
+            --blanks;
+        }
+        for (int measured = widthWith(blanks); measured <= threshold;) {
+            const int widened = widthWith(blanks + 1);
+            if (widened <= measured) {
+                break;
+            }
+            ++blanks;
+            measured = widened;
+        }
     }
-    row.insert(p, blanks, ' ');
+    row.erase(p + blanks, inserted - blanks);
     return p + blanks;
 }
 

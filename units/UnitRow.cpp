@@ -1,9 +1,9 @@
 #include "UnitRow.h"
 
-#include <algorithm>
 #include <limits>
 #include <utility>
 
+#include "ExchangeOrder.h"
 #include "UnitProtocol.h"
 
 namespace quernet {
@@ -67,26 +67,6 @@ bool IsCSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-/// Whether the two rows agree as strncmp(a, b, DUPLICATE_PREFIX_LEN) sees them. Looks at no
-/// more than that many characters, since it runs against every kept row.
-bool SameDuplicatePrefix(std::string_view a, std::string_view b) {
-    for (std::size_t i = 0; i < DUPLICATE_PREFIX_LEN; ++i) {
-        const char ca = i < a.size() ? a[i] : '\0';
-        const char cb = i < b.size() ? b[i] : '\0';
-        if (ca != cb) {
-            return false;
-        }
-        if (ca == '\0') {
-            break;
-        }
-    }
-    return true;
-}
-
-char Idx(std::string_view row) {
-    return row.empty() ? '\0' : row.back();
-}
-
 }  // namespace
 
 std::string NormaliseReply(std::string_view datagram) {
@@ -96,6 +76,10 @@ std::string NormaliseReply(std::string_view datagram) {
     row += IndexSuffix(buf, mainLength);
     FitUnitId(row);
     return row;
+}
+
+char UnitIdx(std::string_view row) {
+    return row.empty() ? '\0' : row.back();
 }
 
 std::uint32_t UnitKey(std::string_view row) {
@@ -134,51 +118,22 @@ std::uint32_t UnitKey(std::string_view row) {
     return static_cast<std::uint32_t>(value);
 }
 
-bool IsDuplicateRow(std::string_view row, const UnitList& list) {
-    const char idx = Idx(row);
-    return std::any_of(list.begin(), list.end(), [&](const std::string& kept) {
-        return Idx(kept) == idx && SameDuplicatePrefix(kept, row);
-    });
-}
-
-bool AppendUnitRow(UnitList& list, std::string row) {
-    if (IsDuplicateRow(row, list)) {
-        return false;
-    }
-    list.push_back(std::move(row));
-    return true;
-}
-
 void SortUnitRows(UnitList& list) {
-    const std::size_t n = list.size();
-    if (n < 2) {
+    if (list.size() < 2) {
         return;
     }
-    struct Entry {
-        std::uint32_t key;
-        bool secondInterface;
-        std::size_t from;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        entries.push_back({UnitKey(list[i]), Idx(list[i]) == '2', i});
-    }
-    // All n passes: two second-interface rows of one key change places at every meeting, so
-    // their final order depends on the number of passes.
-    for (std::size_t pass = 0; pass < n; ++pass) {
-        for (std::size_t j = 0; j + 1 < n; ++j) {
-            const Entry& a = entries[j];
-            const Entry& b = entries[j + 1];
-            if (a.key > b.key || (a.key == b.key && a.key != 0 && b.secondInterface)) {
-                std::swap(entries[j], entries[j + 1]);
-            }
-        }
+    std::vector<std::uint32_t> keys;
+    std::vector<bool> secondInterface;
+    keys.reserve(list.size());
+    secondInterface.reserve(list.size());
+    for (const std::string& row : list) {
+        keys.push_back(UnitKey(row));
+        secondInterface.push_back(UnitIdx(row) == '2');
     }
     UnitList sorted;
-    sorted.reserve(n);
-    for (const Entry& e : entries) {
-        sorted.push_back(std::move(list[e.from]));
+    sorted.reserve(list.size());
+    for (const std::size_t from : ExchangeOrder(keys, secondInterface)) {
+        sorted.push_back(std::move(list[from]));
     }
     list = std::move(sorted);
 }

@@ -20,16 +20,15 @@ using UnitList = std::vector<std::string>;
 /// unit row: six ID characters, a blank, the unit's text as received, a blank and the Idx.
 std::string NormaliseReply(std::string_view datagram);
 
+/// The Idx of a row, its last character: '1' or '2' for a unit's first or second interface,
+/// '-' when the reply told none; NUL for an empty text.
+char UnitIdx(std::string_view row);
+
 /// The number strtol(row, nullptr, 16) reads from the start of the row, as unsigned 32 bits.
 std::uint32_t UnitKey(std::string_view row);
 
-/// Whether an earlier row of the list is the same unit interface as `row`.
-bool IsDuplicateRow(std::string_view row, const UnitList& list);
-
-/// Appends `row` unless it is a duplicate; returns whether it was appended.
-bool AppendUnitRow(UnitList& list, std::string row);
-
-/// Orders the list by unit key, a unit's second interface ahead of its first.
+/// Orders the list by unit key, a unit's second interface ahead of its first: exactly as n passes
+/// of exchanging neighbours would (n the number of rows), in O(n log n).
 void SortUnitRows(UnitList& list);
 
 }  // namespace quernet

@@ -42,22 +42,18 @@ void CButton::SetCheck(int nCheck) {
 
 void CListBox::ResetContent() {
     if (auto* list = As<ListBoxWidget>(m_hWnd)) {
-        list->clear();
+        list->RemoveAllLines();
     }
 }
 
 int CListBox::AddString(std::string_view text) {
     auto* list = As<ListBoxWidget>(m_hWnd);
-    if (!list) {
-        return LB_ERR;
-    }
-    list->addItem(ToQString(text));
-    return list->count() - 1;
+    return list ? list->AddLine(text) : LB_ERR;
 }
 
 int CListBox::GetCount() const {
     const auto* list = As<ListBoxWidget>(m_hWnd);
-    return list ? list->count() : LB_ERR;
+    return list ? list->LineCount() : LB_ERR;
 }
 
 int CListBox::GetCurSel() const {
@@ -74,6 +70,7 @@ int CListBox::SetCurSel(int nSelect) {
     if (!list) {
         return LB_ERR;
     }
+    list->InsertHeldLines();
     if (nSelect < 0 || nSelect >= list->count()) {
         list->clearSelection();
         return LB_ERR;
@@ -83,14 +80,23 @@ int CListBox::SetCurSel(int nSelect) {
 }
 
 std::string CListBox::GetText(int nIndex) const {
-    const auto* list = As<ListBoxWidget>(m_hWnd);
+    auto* list = As<ListBoxWidget>(m_hWnd);
+    if (list) {
+        list->InsertHeldLines();
+    }
     const QListWidgetItem* item = list ? list->item(nIndex) : nullptr;
     return item ? ToBytes(item->text()) : std::string();
 }
 
+void CListBox::SetRedraw(BOOL bRedraw) {
+    if (auto* list = As<ListBoxWidget>(m_hWnd)) {
+        list->SetRedraw(bRedraw != FALSE);
+    }
+}
+
 int CListBox::GetTextExtent(std::string_view text) const {
     const auto* list = As<ListBoxWidget>(m_hWnd);
-    return list ? list->TextExtent(ToQString(text)) : 0;
+    return list ? list->TextExtent(text) : 0;
 }
 
 void CProgressCtrl::SetRange(short nLower, short nUpper) {

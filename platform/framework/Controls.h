@@ -29,6 +29,9 @@ class CListBox : public CWnd {
     int SetCurSel(int nSelect);
     /// The text of a line, byte for byte as added; empty for an index outside the list.
     std::string GetText(int nIndex) const;
+    /// FALSE stops painting the list: lines added until TRUE turns it on again go in together,
+    /// which is how a list of thousands of lines is filled at once.
+    void SetRedraw(BOOL bRedraw = TRUE);
     /// Width in pixels of a text in the list box's measuring font, which is wider than the font
     /// it draws its lines in: a column that starts where the text in front of it is wider than
     /// a header label's offset in measured pixels is drawn at or just right of that label.

@@ -77,11 +77,16 @@ void CDialog::MakeWindow(HWND owner) {
             m_controls[control.item->id] = std::move(object);
         }
     }
-    m_window->NameControls(m_valueIds);
     m_window->ShowDefaultButton(m_defId);
     m_window->ApplyStyle(m_style);
-    if (OnInitDialog()) {
-        m_window->FocusFirstTabStop();
+    m_makingWindow = true;
+    const BOOL focusFirst = OnInitDialog();
+    m_makingWindow = false;
+    if (m_window) {
+        m_window->NameControls(m_valueIds);
+        if (focusFirst) {
+            m_window->FocusFirstTabStop();
+        }
     }
 }
 
@@ -335,7 +340,7 @@ void CDialog::OnAttachControl(CWnd& control) {
 }
 
 void CDialog::OnExchangeText(int nIDC) {
-    if (m_valueIds.insert(nIDC).second && m_window) {
+    if (m_valueIds.insert(nIDC).second && m_window && !m_makingWindow) {
         m_window->NameControls(m_valueIds);
     }
 }

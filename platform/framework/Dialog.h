@@ -124,6 +124,8 @@ class CDialog : public CWnd {
     std::map<int, std::unique_ptr<CWnd>> m_controls;
     std::vector<CWnd*> m_attached;
     std::set<int> m_valueIds;
+    // While the window is made, the controls are named once at the end, not at every exchange.
+    bool m_makingWindow = false;
     int m_defId;
     DWORD m_style;
     HICON m_bigIcon = nullptr;

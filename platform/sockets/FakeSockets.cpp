@@ -168,8 +168,10 @@ long FakeSockets::RecvFrom(SocketHandle s, std::span<char> buffer, Ipv4Address& 
     return static_cast<long>(bytes.size());
 }
 
-milliseconds FakeSockets::WaitReadable(std::span<const SocketHandle> sockets,
-                                       milliseconds timeout) {
+std::chrono::microseconds FakeSockets::WaitReadable(std::span<const SocketHandle> sockets,
+                                                    std::chrono::microseconds pause) {
+    // The fake's clock counts whole milliseconds, as every pause it is given does.
+    const milliseconds timeout = std::chrono::ceil<milliseconds>(pause);
     std::string line = "wait";
     std::vector<const SocketState*> watched;
     for (const SocketHandle s : sockets) {

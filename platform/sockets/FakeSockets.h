@@ -72,7 +72,7 @@ class FakeSockets final : public Sockets {
     /// Sockets made and not yet closed.
     std::vector<SocketHandle> OpenSockets() const;
     /// The fake's clock: only WaitReadable moves it on.
-    std::chrono::milliseconds Now() const { return now_; }
+    std::chrono::microseconds Now() const override { return now_; }
 
     // Sockets.
 
@@ -86,8 +86,8 @@ class FakeSockets final : public Sockets {
     long RecvFrom(SocketHandle s, std::span<char> buffer, Ipv4Address& from) override;
     /// Returns at once: with all of `timeout` left when a datagram already waits, else after
     /// moving the clock to the next arrival on `sockets` (with the rest left) or by `timeout`.
-    std::chrono::milliseconds WaitReadable(std::span<const SocketHandle> sockets,
-                                           std::chrono::milliseconds timeout) override;
+    std::chrono::microseconds WaitReadable(std::span<const SocketHandle> sockets,
+                                           std::chrono::microseconds timeout) override;
     void Close(SocketHandle s) override;
     int LastError() const override { return lastError_; }
 

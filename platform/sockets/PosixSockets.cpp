@@ -17,6 +17,7 @@
 namespace quernet {
 namespace {
 
+using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
@@ -32,8 +33,9 @@ bool IsUsableIpv4(const ifaddrs& entry) {
            (flags & IFF_UP) != 0 && (flags & (IFF_BROADCAST | IFF_LOOPBACK)) != 0;
 }
 
-milliseconds TimeLeft(Clock::time_point deadline) {
-    return std::max(milliseconds{0}, std::chrono::ceil<milliseconds>(deadline - Clock::now()));
+/// Never more than is left: rounded up, each early return would lengthen the caller's pause.
+microseconds TimeLeft(Clock::time_point deadline) {
+    return std::max(microseconds{0}, std::chrono::floor<microseconds>(deadline - Clock::now()));
 }
 
 }  // namespace
@@ -118,31 +120,37 @@ long PosixSockets::RecvFrom(SocketHandle s, std::span<char> buffer, Ipv4Address&
     return static_cast<long>(received.Value().length);
 }
 
-std::chrono::milliseconds PosixSockets::WaitReadable(std::span<const SocketHandle> sockets,
-                                                     std::chrono::milliseconds timeout) {
+std::chrono::microseconds PosixSockets::Now() const {
+    return std::chrono::floor<microseconds>(Clock::now().time_since_epoch());
+}
+
+std::chrono::microseconds PosixSockets::WaitReadable(std::span<const SocketHandle> sockets,
+                                                     std::chrono::microseconds timeout) {
     const Clock::time_point deadline = Clock::now() + timeout;
     std::vector<pollfd> fds;
     fds.reserve(sockets.size());
     for (const SocketHandle s : sockets) {
         fds.push_back(pollfd{s, POLLIN, 0});
     }
-    for (milliseconds left = TimeLeft(deadline); left > milliseconds{0};
+    for (microseconds left = TimeLeft(deadline); left > microseconds{0};
          left = TimeLeft(deadline)) {
-        const auto pollMs = std::min<milliseconds::rep>(left.count(), INT_MAX);
+        // Whole milliseconds, rounded up so that a quiet pause lasts to its end.
+        const auto pollMs =
+            std::min<milliseconds::rep>(std::chrono::ceil<milliseconds>(left).count(), INT_MAX);
         const int ready = poll(fds.data(), fds.size(), static_cast<int>(pollMs));
         if (ready > 0) {
             return TimeLeft(deadline);
         }
         if (ready == 0) {
-            return milliseconds{0};
+            return microseconds{0};
         }
         if (errno != EINTR) {
             // The pause must last even when the sockets cannot be watched.
             std::this_thread::sleep_until(deadline);
-            return milliseconds{0};
+            return microseconds{0};
         }
     }
-    return milliseconds{0};
+    return microseconds{0};
 }
 
 void PosixSockets::Close(SocketHandle s) {

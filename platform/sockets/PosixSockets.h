@@ -16,8 +16,9 @@ class PosixSockets final : public Sockets {
     bool Bind(SocketHandle s, Ipv4Address address) override;
     long SendTo(SocketHandle s, std::string_view data, Ipv4Address to, std::uint16_t port) override;
     long RecvFrom(SocketHandle s, std::span<char> buffer, Ipv4Address& from) override;
-    std::chrono::milliseconds WaitReadable(std::span<const SocketHandle> sockets,
-                                           std::chrono::milliseconds timeout) override;
+    std::chrono::microseconds Now() const override;
+    std::chrono::microseconds WaitReadable(std::span<const SocketHandle> sockets,
+                                           std::chrono::microseconds timeout) override;
     void Close(SocketHandle s) override;
     int LastError() const override;
 

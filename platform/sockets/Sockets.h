@@ -73,9 +73,15 @@ class Sockets {
     virtual long RecvFrom(SocketHandle s, std::span<char> buffer, Ipv4Address& from) = 0;
 
     /// Pauses for `timeout`, returning early when a datagram waits on one of `sockets`.
-    /// Returns how much of the pause is left (zero once it has passed).
-    virtual std::chrono::milliseconds WaitReadable(std::span<const SocketHandle> sockets,
-                                                   std::chrono::milliseconds timeout) = 0;
+    /// Returns how much of the pause is left (zero once it has passed), to the microsecond: a
+    /// caller that pauses again for what is left after each of thousands of arrivals still ends
+    /// the pause on time.
+    virtual std::chrono::microseconds WaitReadable(std::span<const SocketHandle> sockets,
+                                                   std::chrono::microseconds timeout) = 0;
+
+    /// The time on a clock that only ever goes on, the one WaitReadable pauses by; only the
+    /// difference between two readings means something.
+    virtual std::chrono::microseconds Now() const = 0;
 
     virtual void Close(SocketHandle s) = 0;
 

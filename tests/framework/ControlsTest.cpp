@@ -1,9 +1,13 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QListWidget>
+#include <QScrollBar>
+#include <random>
 
 #include "TestDialog.h"
 #include "qt/Metrics.h"
+#include "qt/TextExtents.h"
 
 namespace {
 
@@ -120,6 +124,120 @@ TEST_F(ControlsTest, TextExtentIsTheMeasuringFontsOfTheListFontWhateverItBecomes
     const int after = dialog.list.GetTextExtent(row.toStdString());
     EXPECT_EQ(after, measuringWidth(Widget(IDC_LIST)->font()));
     EXPECT_GT(after, before);
+}
+
+// Random texts of every byte, with runs of blanks, tabs, U+009C and soft hyphens among them,
+// measured in turn as ever longer and then shorter starts of one text (as a list fill does) and
+// as texts of their own.
+std::vector<std::string> RandomTexts(std::uint32_t seed) {
+    std::mt19937 random(seed);
+    const std::string specials = std::string("  \t\x9C\xAD", 5);
+    std::string text;
+    for (int n = 0; n < 80; ++n) {
+        const auto pick = random() % 4;
+        text += pick == 0   ? specials[random() % specials.size()]
+                : pick == 1 ? static_cast<char>(1 + random() % 255)
+                            : static_cast<char>(0x20 + random() % 0x5F);
+    }
+    std::vector<std::string> texts;
+    for (std::size_t end = 0; end <= text.size(); end += 1 + random() % 7) {
+        texts.push_back(text.substr(0, end));
+    }
+    for (std::size_t end = text.size(); end > 0; end -= std::min<std::size_t>(end, 9)) {
+        texts.push_back(text.substr(0, end));
+    }
+    texts.push_back(text.substr(text.size() / 2));
+    return texts;
+}
+
+TEST_F(ControlsTest, TextExtentIsQtsLaidOutWidthOfEveryText) {
+    for (const int pointSize : {8, 13}) {
+        QFont font = Window()->font();
+        font.setPointSize(pointSize);
+        Window()->setFont(font);
+        const QFontMetrics laidOut(MeasuringFont(Widget(IDC_LIST)->font()));
+        for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(pointSize) + " pt");
+            for (const std::string& text : RandomTexts(seed)) {
+                ASSERT_EQ(dialog.list.GetTextExtent(text),
+                          laidOut.horizontalAdvance(QString::fromLatin1(text)))
+                    << ::testing::PrintToString(text);
+            }
+        }
+    }
+}
+
+// Without letter spacing Qt joins "fi", "ffl" and the like into one glyph, which sums of
+// characters and pairs cannot follow: such a font is laid out whole.
+TEST(TextExtentsTest, FontWithLigaturesIsLaidOut) {
+    const TextExtents extents(DialogFont());
+    const QFontMetrics laidOut(DialogFont());
+    for (const std::string text : {"ffi", "office affluent", "fjord ffl\xF1 fl\xBF", "A1 ffi 2"}) {
+        EXPECT_EQ(extents.Width(text), laidOut.horizontalAdvance(QString::fromLatin1(text)))
+            << text;
+    }
+}
+
+TEST_F(ControlsTest, LinesAddedWithRedrawOffGoInWhenItIsOn) {
+    dialog.list.AddString("before");
+    dialog.list.SetRedraw(FALSE);
+    EXPECT_FALSE(Widget(IDC_LIST)->updatesEnabled());
+    EXPECT_EQ(dialog.list.AddString("one"), 1);
+    EXPECT_EQ(dialog.list.AddString("two"), 2);
+    EXPECT_EQ(dialog.list.GetCount(), 3);
+    dialog.list.SetRedraw(TRUE);
+    EXPECT_TRUE(Widget(IDC_LIST)->updatesEnabled());
+    EXPECT_EQ(dialog.list.GetCount(), 3);
+    EXPECT_EQ(dialog.list.GetText(2), "two");
+    EXPECT_EQ(dialog.list.SetCurSel(1), 1);
+    EXPECT_EQ(dialog.list.GetText(dialog.list.GetCurSel()), "one");
+}
+
+TEST_F(ControlsTest, HeldLinesCanBeReadSelectedAndRemoved) {
+    dialog.list.SetRedraw(FALSE);
+    dialog.list.AddString("one");
+    dialog.list.AddString("two");
+    EXPECT_EQ(dialog.list.GetText(1), "two");
+    EXPECT_EQ(dialog.list.SetCurSel(0), 0);
+    dialog.list.AddString("three");
+    dialog.list.ResetContent();
+    dialog.list.AddString("four");
+    dialog.list.SetRedraw(TRUE);
+    EXPECT_EQ(dialog.list.GetCount(), 1);
+    EXPECT_EQ(dialog.list.GetText(0), "four");
+}
+
+// Lines of one height are laid out from one line's size; the list still scrolls exactly as far
+// as one that sizes every line, wherever its widest line stands and however it was filled.
+TEST_F(ControlsTest, ListScrollsAsFarAsItsWidestLine) {
+    auto* list = qobject_cast<QListWidget*>(Widget(IDC_LIST));
+    QListWidget everyLineSized(Window());
+    everyLineSized.setGeometry(list->geometry());
+    everyLineSized.setFrameShape(list->frameShape());
+    // As a list box with WS_HSCROLL.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    everyLineSized.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    everyLineSized.setVerticalScrollBarPolicy(list->verticalScrollBarPolicy());
+    everyLineSized.show();
+    const std::vector<std::string> lines = {
+        "short", "0A1B2C 0 10.0.0.10 a name much longer than the list is wide, and more", "mid"};
+    for (const bool redraw : {true, false}) {
+        SCOPED_TRACE(redraw ? "added one by one" : "added with redraw off");
+        dialog.list.ResetContent();
+        everyLineSized.clear();
+        dialog.list.SetRedraw(redraw ? TRUE : FALSE);
+        for (const std::string& line : lines) {
+            dialog.list.AddString(line);
+            everyLineSized.addItem(QString::fromLatin1(line));
+        }
+        dialog.list.SetRedraw(TRUE);
+        QApplication::processEvents();
+        EXPECT_GT(everyLineSized.horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(),
+                  everyLineSized.horizontalScrollBar()->maximum());
+        EXPECT_EQ(list->verticalScrollBar()->maximum(),
+                  everyLineSized.verticalScrollBar()->maximum());
+    }
 }
 
 TEST_F(ControlsTest, StaticTextsAreShownAsWrittenAndReadBackByteForByte) {

@@ -1,5 +1,6 @@
 // Arbitrary datagrams through everything a discovery run does with them: normalisation,
-// duplicate test, appending and ordering. Aborts on the first broken property.
+// duplicate test, appending and ordering (held to the exchange passes it stands for). Aborts on
+// the first broken property.
 
 #include <algorithm>
 #include <cstdint>
@@ -10,6 +11,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include "ReferenceAlgorithms.h"
+#include "UnitCollector.h"
 #include "UnitProtocol.h"
 #include "UnitRow.h"
 
@@ -75,17 +78,21 @@ void CheckOrder(const UnitList& arrived, const UnitList& sorted) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     UnitList list;
+    quernet::UnitCollector collector(list);
     while (input.remaining_bytes() > 0) {
         const std::string datagram =
             input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(0, kMaxDatagram));
         std::string row = quernet::NormaliseReply(datagram);
         CheckRow(datagram, row);
-        const bool duplicate = quernet::IsDuplicateRow(row, list);
-        Check(quernet::AppendUnitRow(list, row) != duplicate, "append unless a duplicate");
-        Check(quernet::IsDuplicateRow(row, list), "an appended row is found again");
+        const bool duplicate = collector.IsDuplicateRow(row);
+        Check(collector.AppendUnitRow(row) != duplicate, "append unless a duplicate");
+        Check(collector.IsDuplicateRow(row), "an appended row is found again");
     }
     const UnitList arrived = list;
     quernet::SortUnitRows(list);
     CheckOrder(arrived, list);
+    UnitList exchanged = arrived;
+    quernet::bench::ExchangeSortUnitRows(exchanged);
+    Check(list == exchanged, "the order the exchange passes give");
     return 0;
 }

@@ -187,13 +187,43 @@ TEST_F(PosixSocketsTest, WaitReadableWakesWhenADatagramArrives) {
     });
 
     const std::array<SocketHandle, 1> watched{receiver};
-    const milliseconds left = sockets.WaitReadable(watched, 5000ms);
+    const auto left = sockets.WaitReadable(watched, 5000ms);
     later.join();
 
     EXPECT_GT(left, 2000ms) << "it waited past the arrival";
     EXPECT_LE(left, 4900ms) << "it returned before the arrival";
     std::array<char, 8> buffer{};
     EXPECT_EQ(sockets.RecvFrom(receiver, buffer, source), 4);
+}
+
+// A pause taken up again with what is left after each of thousands of arrivals ends when the
+// whole pause is over, not a rounding later for each arrival.
+TEST_F(PosixSocketsTest, APauseResumedAfterEveryArrivalEndsOnTime) {
+    const SocketHandle receiver = Endpoint(LOOPBACK);
+    const SocketHandle sender = Endpoint(LOOPBACK);
+    const std::uint16_t port = PortOf(receiver);
+    std::thread flood([&] {
+        for (int i = 0; i < 3000; ++i) {
+            sockets.SendTo(sender, "reply", LOOPBACK, port);
+            std::this_thread::sleep_for(100us);
+        }
+    });
+
+    const std::array<SocketHandle, 1> watched{receiver};
+    std::array<char, 8> buffer{};
+    int wakes = 0;
+    const auto start = Clock::now();
+    for (std::chrono::microseconds left = 400ms; left > 0ms; ++wakes) {
+        left = sockets.WaitReadable(watched, left);
+        while (sockets.RecvFrom(receiver, buffer, source) > 0) {
+        }
+    }
+    const auto paused = Clock::now() - start;
+    flood.join();
+
+    EXPECT_GT(wakes, 100) << "the pause should have woken for the arrivals";
+    EXPECT_GE(paused, 400ms);
+    EXPECT_LT(paused, 600ms) << "after " << wakes << " wakes";
 }
 
 void Ignore(int) {}
@@ -231,7 +261,7 @@ TEST_F(PosixSocketsTest, WaitReadableWaitsOutTheWholePauseThroughSignals) {
     const SocketHandle receiver = Endpoint(LOOPBACK);
     const std::array<SocketHandle, 1> watched{receiver};
     const auto start = Clock::now();
-    milliseconds left{-1};
+    std::chrono::microseconds left{-1};
     {
         const Interrupter signals(sockets, INVALID_SOCKET, 0, "");
         left = sockets.WaitReadable(watched, 200ms);
@@ -245,7 +275,7 @@ TEST_F(PosixSocketsTest, WaitReadableStillWakesForAnArrivalAfterSignals) {
     const SocketHandle receiver = Endpoint(LOOPBACK);
     const SocketHandle sender = Endpoint(LOOPBACK);
     const std::array<SocketHandle, 1> watched{receiver};
-    milliseconds left{-1};
+    std::chrono::microseconds left{-1};
     {
         const Interrupter signals(sockets, sender, PortOf(receiver), "late");
         left = sockets.WaitReadable(watched, 5000ms);

@@ -2,12 +2,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "RandomUnitRows.h"
+#include "ReferenceAlgorithms.h"
+#include "UnitCollector.h"
 #include "UnitProtocol.h"
 #include "UnitRow.h"
 
@@ -107,11 +111,45 @@ class AppendUnitRowTest : public testing::TestWithParam<ArrivalCase> {};
 
 TEST_P(AppendUnitRowTest, KeepsOneRowPerUnitInterface) {
     UnitList list;
+    UnitCollector collector(list);
     for (const std::string& row : GetParam().arrivals) {
-        const bool wasDuplicate = IsDuplicateRow(row, list);
-        EXPECT_NE(AppendUnitRow(list, row), wasDuplicate) << row;
+        const bool wasDuplicate = collector.IsDuplicateRow(row);
+        EXPECT_NE(collector.AppendUnitRow(row), wasDuplicate) << row;
+        EXPECT_TRUE(collector.IsDuplicateRow(row)) << row;
     }
     EXPECT_EQ(list, GetParam().kept);
+}
+
+TEST(UnitCollectorTest, RowsAlreadyInTheListAreKept) {
+    UnitList list{"0A1B2C 0 10.0.0.10       Lab 1"};
+    UnitCollector collector(list);
+    EXPECT_TRUE(collector.IsDuplicateRow("0A1B2C 0 10.0.0.10       Store 1"));
+    EXPECT_FALSE(collector.AppendUnitRow("0A1B2C 0 10.0.0.10       Store 1"));
+    EXPECT_EQ(list.size(), 1u);
+}
+
+// The collector against the comparison with every kept row, on random runs with many repeats,
+// texts that end early at a NUL included.
+TEST(UnitCollectorTest, AgreesWithThePairwiseTestOnRandomRuns) {
+    for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        UnitList rows = bench::CollidingUnitRows(random, 1 + random() % 200);
+        for (std::string& row : rows) {
+            if (random() % 20 == 0) {
+                row[random() % row.size()] = '\0';
+            }
+        }
+        UnitList pairwise;
+        UnitList collected;
+        UnitCollector collector(collected);
+        for (const std::string& row : rows) {
+            ASSERT_EQ(collector.IsDuplicateRow(row), bench::IsDuplicateRowPairwise(row, pairwise))
+                << testing::PrintToString(row);
+            ASSERT_EQ(collector.AppendUnitRow(row), bench::AppendUnitRowPairwise(pairwise, row));
+        }
+        ASSERT_EQ(collected, pairwise);
+    }
 }
 
 const std::string kA1 = Row("0A1B2C", "192.168.1.10", '1');
@@ -174,6 +212,22 @@ INSTANTIATE_TEST_SUITE_P(
                              {"00000A 0 x 2", "00000A 0 y 2", "00000B 0 z 1"},
                              {"00000A 0 y 2", "00000A 0 x 2", "00000B 0 z 1"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Random lists against the exchange passes themselves: few keys, so many are equal, several
+// second interfaces per key, key 0, keys that do not parse and every Idx.
+TEST(SortUnitRowsTest, EqualsTheExchangePassesOnRandomLists) {
+    for (std::uint32_t seed = 1; seed <= 3000; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const std::size_t size = seed % 10 == 0 ? 300 + random() % 300 : random() % 40;
+        const UnitList arrived = bench::CollidingUnitRows(random, size);
+        UnitList expected = arrived;
+        bench::ExchangeSortUnitRows(expected);
+        UnitList sorted = arrived;
+        SortUnitRows(sorted);
+        ASSERT_EQ(sorted, expected) << testing::PrintToString(arrived);
+    }
+}
 
 TEST(SortUnitRowsTest, LargeListMatchesStableOrder) {
     // With at most one second interface per key the exchange order is a stable sort; key 0

@@ -153,8 +153,10 @@ class Runner {
             }
             log_(std::move(line));
             if (paceMbps_ > 0) {
+                // From when the link was due to be free, not from when this wakes: a late wake
+                // sends what the link would have carried meanwhile, so the rate is the link's.
                 linkFree_ =
-                    std::max(linkFree_, now) + quernet::sim::LinkTime(bytes.size(), paceMbps_);
+                    std::max(linkFree_, next.due) + quernet::sim::LinkTime(bytes.size(), paceMbps_);
             }
             pending_.pop();
         }

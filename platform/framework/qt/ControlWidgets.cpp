@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "Metrics.h"
+#include "Text.h"
 
 NotifyingLabel::NotifyingLabel(QWidget* parent, Notify notify)
     : QLabel(parent), m_notify(std::move(notify)) {}
@@ -24,22 +26,96 @@ void NotifyingLabel::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
 }
 
+/// With lines of one height the view asks for the size of one line only; it gets that of the
+/// widest, so that the list scrolls as far as it would with every line's own size.
+class ListBoxWidget::WidestLineDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QModelIndex widest = widestRow >= 0 ? index.siblingAtRow(widestRow) : index;
+        return QStyledItemDelegate::sizeHint(option, widest.isValid() ? widest : index);
+    }
+
+    int widestRow = -1;
+    int widestWidth = -1;
+};
+
 ListBoxWidget::ListBoxWidget(QWidget* parent, Notify notify, bool notifyDoubleClicks)
     : QListWidget(parent),
       m_notify(std::move(notify)),
       m_notifyDoubleClicks(notifyDoubleClicks),
-      m_measuring(MeasuringFont(font())) {
+      m_measuring(MeasuringFont(font())),
+      m_drawing(font()),
+      m_delegate(new WidestLineDelegate(this)) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
+    setUniformItemSizes(true);
+    setItemDelegate(m_delegate);
 }
 
-int ListBoxWidget::TextExtent(const QString& text) const {
-    return m_measuring.horizontalAdvance(text);
+int ListBoxWidget::TextExtent(std::string_view text) const {
+    return m_measuring.Width(text);
+}
+
+int ListBoxWidget::AddLine(std::string_view text) {
+    const int row = LineCount();
+    NoteWidth(text, row);
+    if (m_redraw) {
+        addItem(ToQString(text));
+    } else {
+        m_held.append(ToQString(text));
+    }
+    return row;
+}
+
+int ListBoxWidget::LineCount() const {
+    return count() + static_cast<int>(m_held.size());
+}
+
+void ListBoxWidget::RemoveAllLines() {
+    m_held.clear();
+    m_delegate->widestRow = -1;
+    m_delegate->widestWidth = -1;
+    clear();
+}
+
+void ListBoxWidget::SetRedraw(bool redraw) {
+    m_redraw = redraw;
+    if (redraw) {
+        InsertHeldLines();
+    }
+    setUpdatesEnabled(redraw);
+}
+
+void ListBoxWidget::InsertHeldLines() {
+    if (!m_held.isEmpty()) {
+        insertItems(count(), m_held);
+        m_held.clear();
+    }
+}
+
+void ListBoxWidget::NoteWidth(std::string_view text, int row) {
+    // Estimated, not laid out: kerning can make a line a pixel or so wider than another whose
+    // estimate is the same, and the list then scrolls to within that pixel of the wider one.
+    const int width = m_drawing.EstimatedWidth(text);
+    if (width > m_delegate->widestWidth) {
+        m_delegate->widestWidth = width;
+        m_delegate->widestRow = row;
+    }
 }
 
 void ListBoxWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
-        m_measuring = QFontMetrics(MeasuringFont(font()));
+        m_measuring = TextExtents(MeasuringFont(font()));
+        m_drawing = TextExtents(font());
+        m_delegate->widestWidth = -1;
+        for (int row = 0; row < count(); ++row) {
+            NoteWidth(ToBytes(item(row)->text()), row);
+        }
+        for (int i = 0; i < m_held.size(); ++i) {
+            NoteWidth(ToBytes(m_held[i]), count() + i);
+        }
     }
     QListWidget::changeEvent(event);
 }

@@ -1,15 +1,16 @@
 #pragma once
 // The Qt widgets behind the controls of a dialog template.
 
-#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <array>
 #include <functional>
+#include <string_view>
 
 #include "MessageMap.h"
+#include "TextExtents.h"
 #include "WinTypes.h"
 
 class QLineEdit;
@@ -30,12 +31,24 @@ class NotifyingLabel : public QLabel {
 };
 
 /// A single-selection list box that reports getting the focus and, optionally, double clicks.
+/// Its lines are one height, as the platform's are, so that thousands of lines need no layout
+/// each.
 class ListBoxWidget : public QListWidget {
   public:
     ListBoxWidget(QWidget* parent, Notify notify, bool notifyDoubleClicks);
 
-    /// Width of a text in the measuring font.
-    int TextExtent(const QString& text) const;
+    /// Width of an 8-bit text in the measuring font.
+    int TextExtent(std::string_view text) const;
+
+    /// Appends a line of 8-bit text; returns its index.
+    int AddLine(std::string_view text);
+    /// Lines in the list, held ones included.
+    int LineCount() const;
+    void RemoveAllLines();
+    /// With redraw off the list is not painted, and lines added meanwhile are held and go in
+    /// together when it is turned on again (or when a line is looked at or selected).
+    void SetRedraw(bool redraw);
+    void InsertHeldLines();
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -43,10 +56,19 @@ class ListBoxWidget : public QListWidget {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
+    class WidestLineDelegate;
+
+    /// Remembers the line if it is wider than every other: the list scrolls as far as that one.
+    void NoteWidth(std::string_view text, int row);
+
     Notify m_notify;
     bool m_notifyDoubleClicks;
     // Made once per font: a list fill measures every row many times.
-    QFontMetrics m_measuring;
+    TextExtents m_measuring;
+    TextExtents m_drawing;
+    WidestLineDelegate* m_delegate;
+    QStringList m_held;
+    bool m_redraw = true;
 };
 
 /// A progress bar with the platform's range, step and wrap-around.

@@ -90,7 +90,7 @@ QWidget* DialogWindow::MakeControl(const DialogItem& item) {
         case ControlKind::Icon: {
             auto* label = new QLabel(this);
             if (const HICON icon = LoadIcon(item.icon)) {
-                label->setPixmap(QPixmap(icon->image32));
+                label->setPixmap(IconPixmap(icon->image32));
             }
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             widget = label;

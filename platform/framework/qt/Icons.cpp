@@ -1,14 +1,23 @@
 #include "Icons.h"
 
-#include <QPixmap>
+#include <map>
+
+QPixmap IconPixmap(const char* const* xpm) {
+    static std::map<const char* const*, QPixmap> read;
+    auto found = read.find(xpm);
+    if (found == read.end()) {
+        found = read.emplace(xpm, QPixmap(xpm)).first;
+    }
+    return found->second;
+}
 
 QIcon MakeWindowIcon(HICON big, HICON small) {
     QIcon icon;
     if (big) {
-        icon.addPixmap(QPixmap(big->image32));
+        icon.addPixmap(IconPixmap(big->image32));
     }
     if (small) {
-        icon.addPixmap(QPixmap(small->image16));
+        icon.addPixmap(IconPixmap(small->image16));
     }
     return icon;
 }
