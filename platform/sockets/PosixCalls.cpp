@@ -45,6 +45,15 @@ ErrorOr<> SetIntOption(int fd, int level, int option, int value) {
     return {};
 }
 
+ErrorOr<int> IntOption(int fd, int level, int option) {
+    int value = 0;
+    socklen_t length = sizeof value;
+    if (getsockopt(fd, level, option, &value, &length) != 0) {
+        return LastError();
+    }
+    return value;
+}
+
 ErrorOr<> SetNonBlocking(int fd) {
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {

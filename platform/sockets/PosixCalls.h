@@ -17,6 +17,8 @@ ErrorOr<int> Socket();
 
 /// setsockopt with an int value.
 ErrorOr<> SetIntOption(int fd, int level, int option, int value);
+/// getsockopt of an int value.
+ErrorOr<int> IntOption(int fd, int level, int option);
 
 /// Receive and send calls on `fd` no longer wait.
 ErrorOr<> SetNonBlocking(int fd);

@@ -20,12 +20,12 @@ inline constexpr long SOCKET_ERROR = -1;
 /// LastError() after a receive that found nothing waiting.
 inline constexpr int SOCKET_WOULD_BLOCK = EWOULDBLOCK;
 
-/// An interface query that finds more IPv4 addresses than this fails. Each address becomes an
-/// endpoint for one operation: a descriptor, a receive buffer and a place in every poll. 256 of
-/// them take a quarter of the usual soft limit of 1024 open files, leaving the rest to the
-/// window and its libraries, and a poll over all of them is still far below a pass's pause. A
-/// computer with container and VM bridges and address aliases has a few dozen; more than 256 is
-/// a server, where endpoints this many could start to starve the program of descriptors.
+/// An interface query that finds more IPv4 addresses than this fails. The bound guards what the
+/// endpoints of one operation hold: a descriptor each, and 256 of them leave three quarters of
+/// the usual soft limit of 1024 open files to the window and its libraries; a receive buffer
+/// each, which the kernel charges only for what waits in it; and a place in every pass and
+/// pause, where 256 cost well under a millisecond (bench/run-endpoint-cost). A computer with
+/// container and VM bridges and address aliases has a few dozen addresses.
 inline constexpr std::size_t MAX_INTERFACES = 256;
 
 /// An IPv4 address in host byte order (10.0.0.1 is 0x0A000001).

@@ -24,10 +24,9 @@ std::ptrdiff_t OpenDescriptors() {
 }
 
 int IntOption(int fd, int option) {
-    int value = -1;
-    socklen_t length = sizeof value;
-    EXPECT_EQ(getsockopt(fd, SOL_SOCKET, option, &value, &length), 0) << std::strerror(errno);
-    return value;
+    const auto value = posix::IntOption(fd, SOL_SOCKET, option);
+    EXPECT_TRUE(value) << std::strerror(value.Error());
+    return value ? value.Value() : -1;
 }
 
 class UdpSocketTest : public ::testing::Test {
