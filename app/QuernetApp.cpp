@@ -3,12 +3,12 @@
 #include "MessageBox.h"
 #include "ProgramResources.h"
 #include "QuernetDlg.h"
-#include "Resource.h"
+#include "ResourceIds.h"
 
 CQuernetApp::CQuernetApp(quernet::Sockets& sockets) : m_sockets(sockets) {}
 
 BOOL CQuernetApp::InitInstance() {
-    RegisterProgramResources();
+    quernet::RegisterProgramResources();
     if (!m_sockets.Startup()) {
         AfxMessageBox(IDS_SOCKETS_INIT_FAILED, MB_OK);
         return FALSE;

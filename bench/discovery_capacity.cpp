@@ -19,25 +19,23 @@
 #include <thread>
 #include <vector>
 
+#include "ExitCodes.h"
 #include "MessageBox.h"
 #include "NetnsGuard.h"
 #include "OffscreenDialog.h"
 #include "PosixCalls.h"
 #include "PosixSockets.h"
-#include "Resource.h"
+#include "ResourceIds.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNotPrivate = 3;
-constexpr uid_t kNobody = 65534;
+constexpr uid_t NOBODY = 65534;
 /// unitsim is done answering once its log has been still this long.
-constexpr milliseconds kLogQuiet{1000};
-constexpr milliseconds kLogLimit{60000};
+constexpr milliseconds LOG_QUIET{1000};
+constexpr milliseconds LOG_LIMIT{60000};
 
 struct Options {
     long expect = 0;
@@ -46,7 +44,7 @@ struct Options {
     bool requireAll = false;
 };
 
-const char* const kUsage =
+const char* const USAGE =
     "Usage: discovery_capacity --expect N [--unitsim-log FILE] [--pacing TEXT] [--require-all]\n"
     "Clicks \"Find\" in the main window (offscreen, on the real sockets) with N simulated units\n"
     "answering in a simulated LAN, and prints one line: the unit interfaces that answered (as\n"
@@ -100,7 +98,7 @@ bool DropRoot() {
     if (geteuid() != 0 || !InInitialUserNamespace()) {
         return true;
     }
-    return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0 &&
+    return setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0 &&
            setuid(0) != 0;
 }
 
@@ -113,12 +111,12 @@ int GrantedReceiveBuffer(quernet::Sockets& sockets) {
 }
 
 /// The unit interfaces that unitsim answered for, read from its log: complete lines only, and
-/// only once the log has had every expected reply or has been still for kLogQuiet, since the
+/// only once the log has had every expected reply or has been still for LOG_QUIET, since the
 /// units may still be answering when the run is over.
 long AnsweredUnitInterfaces(std::ifstream& log, long expect) {
     std::set<std::string> answered;
     Clock::time_point lastGrowth = Clock::now();
-    const Clock::time_point limit = lastGrowth + kLogLimit;
+    const Clock::time_point limit = lastGrowth + LOG_LIMIT;
     for (;;) {
         std::string line;
         std::streampos start = log.tellg();
@@ -137,7 +135,7 @@ long AnsweredUnitInterfaces(std::ifstream& log, long expect) {
         log.clear();
         log.seekg(start);
         const Clock::time_point now = Clock::now();
-        if (static_cast<long>(answered.size()) >= expect || now - lastGrowth >= kLogQuiet ||
+        if (static_cast<long>(answered.size()) >= expect || now - lastGrowth >= LOG_QUIET ||
             now >= limit) {
             return static_cast<long>(answered.size());
         }
@@ -198,22 +196,22 @@ int main(int argc, char** argv) {
         options.unitsimLog = netlabLog;
     }
     if (!ParseArgs(argc, argv, options)) {
-        std::cerr << kUsage;
-        return kExitUsage;
+        std::cerr << USAGE;
+        return quernet::EXIT_USAGE;
     }
     if (!quernet::InPrivateNetworkNamespace()) {
         std::cerr << quernet::NetnsRefusal("discovery_capacity");
-        return kExitNotPrivate;
+        return quernet::EXIT_NO_NAMESPACE;
     }
     // Opened while still root: the simulated LAN may keep its logs where nobody cannot read.
     std::ifstream unitsimLog(options.unitsimLog);
     if (!unitsimLog) {
         std::cerr << "discovery_capacity: cannot read " << options.unitsimLog << '\n';
-        return kExitFailed;
+        return quernet::EXIT_FAILED;
     }
     if (!DropRoot()) {
         std::perror("discovery_capacity: cannot drop root");
-        return kExitFailed;
+        return quernet::EXIT_FAILED;
     }
 
     quernet::bench::OffscreenDialog window(argc, argv);
@@ -226,7 +224,7 @@ int main(int argc, char** argv) {
     const int receiveBuffer = GrantedReceiveBuffer(sockets);
     if (!window.Show(sockets)) {
         std::cerr << "discovery_capacity: the main window was not shown\n";
-        return kExitFailed;
+        return quernet::EXIT_FAILED;
     }
     const FindFigures figures = Find(window.Dialog());
     const long listed = window.Dialog().GetDlgItem<CListBox>(IDC_UNIT_LIST)->GetCount();
@@ -242,10 +240,10 @@ int main(int argc, char** argv) {
         std::printf("  box: %s\n", box.c_str());
     }
     if (figures.result != quernet::FindResult::UnitsFound || listed == 0) {
-        return kExitFailed;
+        return quernet::EXIT_FAILED;
     }
     if (options.requireAll && (answered != options.expect || listed != options.expect)) {
-        return kExitFailed;
+        return quernet::EXIT_FAILED;
     }
     return 0;
 }

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "DisplayRow.h"
+#include "ExitCodes.h"
 #include "FakeSockets.h"
 #include "LaidOutWidth.h"
 #include "OffscreenDialog.h"
 #include "RandomUnitRows.h"
-#include "Resource.h"
+#include "ResourceIds.h"
 #include "RowBenchmarks.h"
 #include "qt/Metrics.h"
 
@@ -34,7 +35,7 @@ UnitList Rows(const benchmark::State& state) {
 
 void MakeDisplayRows(benchmark::State& state, const TextWidth& width) {
     const UnitList rows = Rows(state);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (const std::string& row : rows) {
             benchmark::DoNotOptimize(MakeDisplayRow(row, width));
         }
@@ -65,7 +66,7 @@ void InsertLineByLine(benchmark::State& state) {
     QListWidget list(List().GetSafeHwnd()->parentWidget());
     list.setGeometry(List().GetSafeHwnd()->geometry());
     list.show();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         list.clear();
         for (const std::string& line : lines) {
             list.addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
@@ -78,7 +79,7 @@ void InsertLineByLine(benchmark::State& state) {
 
 void InsertHeldLines(benchmark::State& state) {
     const std::vector<std::string> lines = DisplayRows(state);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         List().SetRedraw(FALSE);
         List().ResetContent();
         for (const std::string& line : lines) {
@@ -94,23 +95,19 @@ void InsertHeldLines(benchmark::State& state) {
 /// Display rows and insertion together, as the window fills its list after a run.
 void FillUnitList(benchmark::State& state) {
     theDialog->m_lstUnits = Rows(state);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         theDialog->FillUnitList();
         QApplication::processEvents();
     }
     CountRows(state, theDialog->m_lstUnits.size());
 }
 
-}  // namespace
-}  // namespace quernet::bench
-
-int main(int argc, char** argv) {
-    using namespace quernet::bench;
+int Run(int argc, char** argv) {
     OffscreenDialog window(argc, argv);
     quernet::FakeSockets noNetwork;
     if (!window.Show(noNetwork)) {
         std::fprintf(stderr, "list_fill: the main window was not shown\n");
-        return 1;
+        return quernet::EXIT_FAILED;
     }
     theDialog = &window.Dialog();
     RegisterForRowCounts({{"display_rows/before:each_text_laid_out", DisplayRowsLaidOut},
@@ -119,4 +116,11 @@ int main(int argc, char** argv) {
                           {"list_insert/now:held_lines", InsertHeldLines},
                           {"FillUnitList/now", FillUnitList}});
     return RunRegisteredBenchmarks(argc, argv);
+}
+
+}  // namespace
+}  // namespace quernet::bench
+
+int main(int argc, char** argv) {
+    return quernet::bench::Run(argc, argv);
 }

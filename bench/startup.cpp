@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "ExitCodes.h"
 #include "FakeSockets.h"
 #include "OffscreenDialog.h"
 
@@ -27,9 +28,9 @@ namespace {
 using quernet::bench::Clock;
 using quernet::bench::Median;
 
-constexpr int kPairs = 10;
-const char* const kProgramFlag = "--program";
-const char* const kEmptyFlag = "--empty";
+constexpr int PAIRS = 10;
+const char* const PROGRAM_FLAG = "--program";
+const char* const EMPTY_FLAG = "--empty";
 
 /// What one start-up cost: CPU up to the shown window and of the whole process, and wall time from
 /// spawn to shown window.
@@ -58,7 +59,7 @@ int RunProgram(int argc, char** argv) {
     quernet::bench::OffscreenDialog window(argc, argv);
     quernet::FakeSockets noNetwork;
     if (!window.Show(noNetwork)) {
-        return 1;
+        return quernet::EXIT_FAILED;
     }
     ReportShown(*window.Dialog().GetSafeHwnd());
     return 0;
@@ -71,7 +72,7 @@ int RunEmptyDialog(int argc, char** argv, int width, int height) {
     dialog.setFixedSize(width, height);
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog)) {
-        return 1;
+        return quernet::EXIT_FAILED;
     }
     ReportShown(dialog);
     return 0;
@@ -95,6 +96,7 @@ bool RunChild(const std::vector<std::string>& args, StartupFigures& figures) {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& arg : args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
@@ -135,19 +137,19 @@ bool RunChild(const std::vector<std::string>& args, StartupFigures& figures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == kProgramFlag) {
+    if (argc == 2 && std::string(argv[1]) == PROGRAM_FLAG) {
         return RunProgram(argc, argv);
     }
-    if (argc == 4 && std::string(argv[1]) == kEmptyFlag) {
+    if (argc == 4 && std::string(argv[1]) == EMPTY_FLAG) {
         return RunEmptyDialog(argc, argv, std::atoi(argv[2]), std::atoi(argv[3]));
     }
     const std::string self = argv[0];
     StartupFigures program;
-    if (!RunChild({self, kProgramFlag}, program)) {
+    if (!RunChild({self, PROGRAM_FLAG}, program)) {
         std::fprintf(stderr, "startup: the main window did not open\n");
-        return 1;
+        return quernet::EXIT_FAILED;
     }
-    const std::vector<std::string> emptyArgs = {self, kEmptyFlag, std::to_string(program.width),
+    const std::vector<std::string> emptyArgs = {self, EMPTY_FLAG, std::to_string(program.width),
                                                 std::to_string(program.height)};
     std::vector<double> programShownCpu;
     std::vector<double> emptyShownCpu;
@@ -155,14 +157,14 @@ int main(int argc, char** argv) {
     std::vector<double> emptyCpu;
     std::vector<double> programWall;
     std::vector<double> emptyWall;
-    for (int pair = 0; pair < kPairs; ++pair) {
+    for (int pair = 0; pair < PAIRS; ++pair) {
         // In turn, the empty dialog first every other time.
         for (const bool runProgram : {pair % 2 == 0, pair % 2 != 0}) {
             StartupFigures figures;
-            if (!RunChild(runProgram ? std::vector<std::string>{self, kProgramFlag} : emptyArgs,
+            if (!RunChild(runProgram ? std::vector<std::string>{self, PROGRAM_FLAG} : emptyArgs,
                           figures)) {
                 std::fprintf(stderr, "startup: a window did not open\n");
-                return 1;
+                return quernet::EXIT_FAILED;
             }
             (runProgram ? programShownCpu : emptyShownCpu).push_back(figures.shownCpuMs);
             (runProgram ? programCpu : emptyCpu).push_back(figures.cpuMs);
@@ -175,7 +177,7 @@ int main(int argc, char** argv) {
         "  empty Qt dialog  %9.1f ms   %11.1f ms   %11.1f ms\n"
         "  main window      %9.1f ms   %11.1f ms   %11.1f ms\n"
         "  ratio            %12.2f   %14.2f   %14.2f\n",
-        program.width, program.height, kPairs, Median(emptyShownCpu), Median(emptyCpu),
+        program.width, program.height, PAIRS, Median(emptyShownCpu), Median(emptyCpu),
         Median(emptyWall), Median(programShownCpu), Median(programCpu), Median(programWall),
         Median(programShownCpu) / Median(emptyShownCpu), Median(programCpu) / Median(emptyCpu),
         Median(programWall) / Median(emptyWall));

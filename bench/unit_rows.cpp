@@ -19,7 +19,7 @@ template <void (*Sort)(UnitList&)>
 void Ordering(benchmark::State& state) {
     const UnitList arrived =
         VariedUnitRows(static_cast<std::size_t>(state.range(0)), SEED, NameBytes::Printable);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         state.PauseTiming();
         UnitList list = arrived;
         state.ResumeTiming();
@@ -38,7 +38,7 @@ UnitList TwiceEach(std::size_t count) {
 
 void DuplicateTestPairwise(benchmark::State& state) {
     const UnitList replies = TwiceEach(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         UnitList list;
         for (const std::string& row : replies) {
             AppendUnitRowPairwise(list, row);
@@ -50,7 +50,7 @@ void DuplicateTestPairwise(benchmark::State& state) {
 
 void DuplicateTestCollector(benchmark::State& state) {
     const UnitList replies = TwiceEach(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         UnitList list;
         UnitCollector collector(list);
         for (const std::string& row : replies) {
@@ -61,14 +61,17 @@ void DuplicateTestCollector(benchmark::State& state) {
     CountRows(state, replies.size());
 }
 
-}  // namespace
-}  // namespace quernet::bench
-
-int main(int argc, char** argv) {
-    using namespace quernet::bench;
+int Run(int argc, char** argv) {
     RegisterForRowCounts({{"ordering/before:exchange_passes", Ordering<ExchangeSortUnitRows>},
                           {"ordering/now:SortUnitRows", Ordering<quernet::SortUnitRows>}});
     RegisterForRowCounts({{"duplicates/before:pairwise", DuplicateTestPairwise},
                           {"duplicates/now:UnitCollector", DuplicateTestCollector}});
     return RunRegisteredBenchmarks(argc, argv);
+}
+
+}  // namespace
+}  // namespace quernet::bench
+
+int main(int argc, char** argv) {
+    return quernet::bench::Run(argc, argv);
 }

@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ExitCodes.h"
 #include "ProgramResources.h"
-#include "Resource.h"
-#include "Resources.h"
+#include "ResourceIds.h"
+#include "ResourceRegistry.h"
 
 namespace {
 
@@ -25,13 +26,13 @@ bool WriteIcon(const QString& dir, const QImage& picture, int pixels) {
 int main(int argc, char* argv[]) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s OUTPUT_DIR SIZE...\n", argv[0]);
-        return 2;
+        return quernet::EXIT_USAGE;
     }
-    RegisterProgramResources();
+    quernet::RegisterProgramResources();
     const HICON icon = LoadIcon(IDI_APP);
     if (icon == nullptr) {
         std::fprintf(stderr, "%s: the program has no icon %u\n", argv[0], IDI_APP);
-        return 1;
+        return quernet::EXIT_FAILED;
     }
     const QImage small(icon->image16);
     const QImage big(icon->image32);
@@ -40,7 +41,7 @@ int main(int argc, char* argv[]) {
         const int pixels = std::atoi(argv[arg]);
         if (pixels <= 0 || !WriteIcon(dir, pixels <= 16 ? small : big, pixels)) {
             std::fprintf(stderr, "%s: cannot write the icon of size '%s'\n", argv[0], argv[arg]);
-            return 1;
+            return quernet::EXIT_FAILED;
         }
     }
     return 0;

@@ -41,7 +41,7 @@ add_custom_target(quernet_compressed_docs ALL DEPENDS ${_compressed})
 
 # The icon theme's PNG files, rendered from the program's own icon.
 add_executable(quernet_icon_png ${CMAKE_CURRENT_LIST_DIR}/IconPng.cpp)
-target_link_libraries(quernet_icon_png PRIVATE quernet_ui Qt6::Gui)
+target_link_libraries(quernet_icon_png PRIVATE quernet_ui quernet_exit_codes Qt6::Gui)
 set(_icons)
 foreach(_size IN LISTS QUERNET_ICON_SIZES)
   list(APPEND _icons ${QUERNET_PACKAGING_DIR}/icons/${_size}x${_size}/apps/quernet.png)
@@ -91,7 +91,7 @@ if(BUILD_TESTING)
            COMMAND ${QUERNET_APPSTREAMCLI} validate --no-net --explain
                    ${QUERNET_PACKAGING_DIR}/${QUERNET_APPSTREAM_ID}.metainfo.xml)
   add_test(NAME deb_installs_and_starts
-           COMMAND ${PROJECT_SOURCE_DIR}/tests/about/deb_installs_and_starts.sh
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/packaging/deb-installs-and-starts
                    ${PROJECT_BINARY_DIR} ${QUERNET_VERSION})
   set_tests_properties(deb_installs_and_starts PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   if(NOT QUERNET_APPSTREAMCLI)

@@ -2,11 +2,13 @@
 
 #include <array>
 
-#include "Resource.h"
+#include "ResourceIds.h"
 #include "VersionRecord.h"
 
+namespace quernet {
+
 const DialogTemplate& AboutDialogTemplate() {
-    static constexpr std::array items{
+    static constexpr std::array ITEMS{
         DialogItem{ControlKind::Icon, IDC_STATIC, {}, 11, 17, 20, 20, 0, IDI_APP},
         DialogItem{ControlKind::Static, IDC_STATIC, "Oltrix WEB IP Address Configurator", 40, 10,
                    104, 8, SS_NOPREFIX | WS_GROUP},
@@ -17,11 +19,13 @@ const DialogTemplate& AboutDialogTemplate() {
         DialogItem{ControlKind::Static, IDC_STATIC, VERSION_RECORD.LegalCopyright, 39, 40, 197, 8,
                    WS_GROUP},
     };
-    static constexpr DialogTemplate about{"About: Oltrix WEB IP Address Configurator", 243, 55, 0,
-                                          items};
-    return about;
+    static constexpr DialogTemplate ABOUT{"About: Oltrix WEB IP Address Configurator", 243, 55, 0,
+                                          ITEMS};
+    return ABOUT;
 }
+
+}  // namespace quernet
 
 // No members and no handlers of its own: OK, Escape and the close box end it through the
 // framework's default OK and cancel processing.
-CAboutDlg::CAboutDlg() : CDialog(AboutDialogTemplate(), nullptr) {}
+CAboutDlg::CAboutDlg() : CDialog(quernet::AboutDialogTemplate(), nullptr) {}

@@ -3,8 +3,12 @@
 
 #include "Dialog.h"
 
+namespace quernet {
+
 /// IDD_ABOUT: the About box's template.
 const DialogTemplate& AboutDialogTemplate();
+
+}  // namespace quernet
 
 class CAboutDlg : public CDialog {
   public:

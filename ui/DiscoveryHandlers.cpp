@@ -6,7 +6,7 @@
 #include "Discovery.h"
 #include "DisplayRow.h"
 #include "QuernetDlg.h"
-#include "Resource.h"
+#include "ResourceIds.h"
 
 void CQuernetDlg::OnFind() {
     ClearSelectedUnit();
@@ -22,13 +22,15 @@ quernet::FindResult CQuernetDlg::FindUnits() {
 
 void CQuernetDlg::FillUnitList() {
     auto* list = GetDlgItem<CListBox>(IDC_UNIT_LIST);
-    const TextWidth width = [list](std::string_view text) { return list->GetTextExtent(text); };
+    const quernet::TextWidth width = [list](std::string_view text) {
+        return list->GetTextExtent(text);
+    };
     // Thousands of units go into the list at once, not line by line.
     list->SetRedraw(FALSE);
     list->ResetContent();
     for (const std::string& row : m_lstUnits) {
-        if (IsShownUnitRow(row)) {
-            list->AddString(MakeDisplayRow(row, width));
+        if (quernet::IsShownUnitRow(row)) {
+            list->AddString(quernet::MakeDisplayRow(row, width));
         }
     }
     list->SetRedraw(TRUE);
@@ -45,7 +47,7 @@ void CQuernetDlg::OnDblclkUnitList() {
     }
     const std::string row = list->GetText(line);
     list->SetCurSel(-1);
-    const std::optional<SelectedUnitFields> unit = CutDisplayRow(row);
+    const std::optional<quernet::SelectedUnitFields> unit = quernet::CutDisplayRow(row);
     if (!unit) {
         // Leaves the selected unit whole: "Send" must never address a half-read unit.
         throw std::invalid_argument("unit list line without its four address fields");

@@ -2,6 +2,7 @@
 
 #include <array>
 
+namespace quernet {
 namespace {
 
 // Where the address columns of a unit row begin, right to left so that closing up one column
@@ -33,7 +34,7 @@ std::size_t PushColumnPast(std::string& row, std::size_t p, int threshold, const
             row.insert(p + inserted, blanks - inserted, ' ');
             inserted = blanks;
         }
-        return width(std::string_view(row).substr(0, p + blanks));
+        return width(std::string_view{row}.substr(0, p + blanks));
     };
     std::size_t blanks = 0;
     const int unmoved = widthWith(0);
@@ -116,3 +117,5 @@ std::optional<SelectedUnitFields> CutDisplayRow(std::string_view row) {
     unit.idx = std::string(row.substr(row.size() - 1));
     return unit;
 }
+
+}  // namespace quernet

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace quernet {
+
 /// Pixel width of a text in the list's measuring font.
 using TextWidth = std::function<int(std::string_view)>;
 
@@ -35,3 +37,5 @@ struct SelectedUnitFields {
 /// The seven fields of a display row, or nothing when one of the four fields after the ID is not
 /// followed by a blank (a malformed row must not yield a half-read unit).
 std::optional<SelectedUnitFields> CutDisplayRow(std::string_view displayRow);
+
+}  // namespace quernet

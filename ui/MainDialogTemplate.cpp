@@ -1,6 +1,7 @@
-#include "DialogTemplates.h"
-#include "Resource.h"
+#include "MainDialogTemplate.h"
+#include "ResourceIds.h"
 
+namespace quernet {
 namespace {
 
 using enum ControlKind;
@@ -62,3 +63,5 @@ constexpr DialogTemplate MAIN_TEMPLATE{"Oltrix WEB IP Address Configurator", 382
 const DialogTemplate& MainDialogTemplate() {
     return MAIN_TEMPLATE;
 }
+
+}  // namespace quernet

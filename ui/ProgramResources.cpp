@@ -1,12 +1,15 @@
 #include "ProgramResources.h"
 
-#include "Resource.h"
-#include "Resources.h"
+#include "ResourceIds.h"
+#include "ResourceRegistry.h"
 
-namespace {
+namespace quernet {
 
+// The icon's pictures: XPM files, each of which declares a static array of its own.
 #include "AppIcon16.xpm"
 #include "AppIcon32.xpm"
+
+namespace {
 
 constexpr StringResource STRING_TABLE[] = {
     {IDS_MENU_ABOUT, "&About IP Configurator ..."},
@@ -48,3 +51,5 @@ void RegisterProgramResources() {
     RegisterStringTable(STRING_TABLE);
     RegisterIcon({IDI_APP, APP_ICON_32, APP_ICON_16});
 }
+
+}  // namespace quernet

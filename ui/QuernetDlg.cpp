@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <optional>
 
-#include "DialogTemplates.h"
+#include "MainDialogTemplate.h"
 #include "MessageBox.h"
-#include "Resource.h"
+#include "ResourceIds.h"
 
 namespace {
 
@@ -37,8 +37,9 @@ std::optional<DWORD> ShownAddress(const std::string& text) {
     return pos == text.size() ? std::optional<DWORD>(packed) : std::nullopt;
 }
 
-// The number atoi reads from the start of a text, kept within int where atoi's would overflow.
-int AtoiValue(const std::string& text) {
+// The decimal number at the start of a text (after blanks, with an optional sign), kept within
+// int; 0 when the text does not begin with one, so that a shown flag that is no number means off.
+int LeadingNumber(const std::string& text) {
     const long value = std::strtol(text.c_str(), nullptr, 10);
     return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
 }
@@ -46,7 +47,9 @@ int AtoiValue(const std::string& text) {
 }  // namespace
 
 CQuernetDlg::CQuernetDlg(quernet::Sockets& sockets, CWnd* pParent)
-    : CDialog(MainDialogTemplate(), pParent), m_hIcon(LoadIcon(IDI_APP)), m_sockets(sockets) {}
+    : CDialog(quernet::MainDialogTemplate(), pParent),
+      m_hIcon(LoadIcon(IDI_APP)),
+      m_sockets(sockets) {}
 
 void CQuernetDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
@@ -144,7 +147,7 @@ void CQuernetDlg::OnClickSelDhcp() {
         return;
     }
     // Command 6 carries no DHCP flag: for a second interface DHCP stays off.
-    m_bNewDhcp = m_strUnitIdx == "2" ? 0 : AtoiValue(m_strSelDhcp);
+    m_bNewDhcp = m_strUnitIdx == "2" ? 0 : LeadingNumber(m_strSelDhcp);
     UpdateData(FALSE);
     OnNewDhcp();
 }

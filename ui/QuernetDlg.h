@@ -15,6 +15,8 @@ class CQuernetDlg : public CDialog, private quernet::NetObserver {
     explicit CQuernetDlg(quernet::Sockets& sockets, CWnd* pParent = nullptr);
 
     /// The values of m_nCountdownState: the countdown after a "Send" that ends in a new search.
+    // NOLINTBEGIN(readability-identifier-naming): int constants in name and type while the member
+    // that holds them is an int.
     enum CountdownState : int {
         COUNTDOWN_IDLE = 0,
         COUNTDOWN_ARMED = 1,      // sent; the bar shows at the first tick
@@ -22,6 +24,7 @@ class CQuernetDlg : public CDialog, private quernet::NetObserver {
         COUNTDOWN_FINISHED = 3,   // the last tick: search, then idle
         COUNTDOWN_DISCOVERY = 4,  // set by every search: the next tick ends without another
     };
+    // NOLINTEND(readability-identifier-naming)
     /// The timer of the countdown.
     static constexpr UINT_PTR COUNTDOWN_TIMER_ID = 1;
 
@@ -84,6 +87,8 @@ class CQuernetDlg : public CDialog, private quernet::NetObserver {
   private:
     /// Appends the program's items to the system menu (OnInitDialog).
     void AppendSystemMenuItems();
+    /// Starts the countdown after a sent command, or starts it over (OnSend).
+    void StartCountdown();
     /// Copies a shown address into an IP address control (the OnClickSel... handlers).
     void CopyShownAddress(const std::string& shown, CIPAddressCtrl& target);
     /// A warning box: the text with the caption "Problem" and the exclamation icon.

@@ -2,7 +2,7 @@
 
 #include "AboutDlg.h"
 #include "QuernetDlg.h"
-#include "Resource.h"
+#include "ResourceIds.h"
 
 namespace {
 

@@ -6,6 +6,9 @@
 #include <array>
 #include <string_view>
 
+namespace quernet {
+
+// NOLINTBEGIN(readability-identifier-naming): the fields are named as Windows names them.
 struct VersionRecord {
     std::array<unsigned, 4> FixedFileVersion;
     std::array<unsigned, 4> FixedProductVersion;
@@ -19,6 +22,7 @@ struct VersionRecord {
     std::string_view CompanyName;
     std::string_view LegalCopyright;
 };
+// NOLINTEND(readability-identifier-naming)
 
 // clang-format off
 inline constexpr VersionRecord VERSION_RECORD{
@@ -35,3 +39,5 @@ inline constexpr VersionRecord VERSION_RECORD{
     .LegalCopyright = "Copyright (C) 2016 The Quernet Project.",
 };
 // clang-format on
+
+}  // namespace quernet

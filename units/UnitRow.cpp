@@ -83,7 +83,9 @@ char UnitIdx(std::string_view row) {
 }
 
 std::uint32_t UnitKey(std::string_view row) {
-    // strtol(row, nullptr, 16) in the C locale, with this platform's long.
+    // Any bytes give a key, and always the same one: a row that is not a unit's own (a sign, more
+    // digits than a long holds) sorts into one fixed place. Only ASCII white space and digits
+    // count, whatever the locale.
     using Long = long;
     std::size_t pos = 0;
     auto at = [&row](std::size_t i) { return i < row.size() ? row[i] : '\0'; };
@@ -97,7 +99,7 @@ std::uint32_t UnitKey(std::string_view row) {
     if (at(pos) == '0' && (at(pos + 1) | 0x20) == 'x' && IsHexDigit(at(pos + 2))) {
         pos += 2;
     }
-    // Accumulate the magnitude; past the range of long, strtol gives LONG_MAX or LONG_MIN.
+    // Accumulate the magnitude; past the range of long the number stays at its largest or smallest.
     using ULong = unsigned long;
     const ULong limit = negative ? ULong{std::numeric_limits<Long>::max()} + 1U
                                  : ULong{std::numeric_limits<Long>::max()};

@@ -24,7 +24,8 @@ std::string NormaliseReply(std::string_view datagram);
 /// '-' when the reply told none; NUL for an empty text.
 char UnitIdx(std::string_view row);
 
-/// The number strtol(row, nullptr, 16) reads from the start of the row, as unsigned 32 bits.
+/// The hexadecimal number at the start of the row (after white space, with an optional sign and
+/// "0x"), as unsigned 32 bits; 0 when the row does not begin with one.
 std::uint32_t UnitKey(std::string_view row);
 
 /// Orders the list by unit key, a unit's second interface ahead of its first: exactly as n passes

@@ -88,9 +88,9 @@ std::string MakeDisplayRowBlankByBlank(std::string_view unitRow,
             }
             p = blank + 1;
         }
-        for (int measured = width(std::string_view(row).substr(0, p)); measured <= threshold;) {
+        for (int measured = width(std::string_view{row}.substr(0, p)); measured <= threshold;) {
             row.insert(p, 1, ' ');
-            const int widened = width(std::string_view(row).substr(0, p + 1));
+            const int widened = width(std::string_view{row}.substr(0, p + 1));
             if (widened <= measured) {
                 row.erase(p, 1);
                 break;

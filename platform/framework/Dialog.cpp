@@ -44,7 +44,7 @@ void ReportHandlerFailure(const std::exception& failure) {
 
 // A dialog belongs to a window, never to a control: to the window the control lies in.
 HWND TopLevelOf(const CWnd* wnd) {
-    const HWND hWnd = wnd ? wnd->GetSafeHwnd() : nullptr;
+    HWND hWnd = wnd ? wnd->GetSafeHwnd() : nullptr;
     return hWnd ? hWnd->window() : nullptr;
 }
 
@@ -94,7 +94,7 @@ INT_PTR CDialog::DoModal() {
     if (m_window) {
         return -1;
     }
-    // Without a parent the platform gives a modal dialog to the application's main window.
+    // Without a parent Windows gives a modal dialog to the application's main window.
     const CWinApp* app = AfxGetApp();
     const CWnd* mainWnd = app && app->m_pMainWnd != this ? app->m_pMainWnd : nullptr;
     const QPointer<QWidget> owner = TopLevelOf(m_pParentWnd ? m_pParentWnd : mainWnd);
@@ -261,7 +261,7 @@ void CDialog::RunHandler(Handler&& handler, std::function<void()> processing) {
 
 void CDialog::DispatchCommand(int nID, Notification code) {
     for (const MessageMapEntry& entry : GetMessageMap()) {
-        const auto* command = std::get_if<MessageMapEntry::Command>(&entry.binding());
+        const auto* command = std::get_if<MessageMapEntry::Command>(&entry.Target());
         if (command && command->code == code && command->id == nID) {
             RunHandler([&] { (this->*command->handler)(); }, [] {});
             return;
@@ -283,7 +283,7 @@ void CDialog::DefaultCommand(int nID) {
 void CDialog::DispatchSysCommand(UINT nID, LPARAM lParam) {
     for (const MessageMapEntry& entry : GetMessageMap()) {
         if (const auto* handler =
-                std::get_if<MessageMapEntry::SysCommandHandler>(&entry.binding())) {
+                std::get_if<MessageMapEntry::SysCommandHandler>(&entry.Target())) {
             RunHandler([&] { (this->*(*handler))(nID, lParam); },
                        [this, nID] { DefaultSysCommand(nID); });
             return;
@@ -304,7 +304,7 @@ void CDialog::DefaultSysCommand(UINT nID) {
             m_window->showNormal();
             break;
         case SC_CLOSE: {
-            // As the platform closes a dialog: the cancel command, unless its button is disabled.
+            // As Windows closes a dialog: the cancel command, unless its button is disabled.
             const CWnd* cancel = GetDlgItem(IDCANCEL);
             if (!cancel || cancel->IsWindowEnabled()) {
                 DispatchCommand(IDCANCEL, BN_CLICKED);
@@ -318,7 +318,7 @@ void CDialog::DefaultSysCommand(UINT nID) {
 
 void CDialog::DispatchTimer(UINT_PTR nIDEvent) {
     for (const MessageMapEntry& entry : GetMessageMap()) {
-        if (const auto* handler = std::get_if<MessageMapEntry::TimerHandler>(&entry.binding())) {
+        if (const auto* handler = std::get_if<MessageMapEntry::TimerHandler>(&entry.Target())) {
             RunHandler([&] { (this->*(*handler))(nIDEvent); }, [] {});
             return;
         }
@@ -327,7 +327,7 @@ void CDialog::DispatchTimer(UINT_PTR nIDEvent) {
 
 void CDialog::DispatchHelp(int focusedId) {
     for (const MessageMapEntry& entry : GetMessageMap()) {
-        if (const auto* handler = std::get_if<MessageMapEntry::HelpHandler>(&entry.binding())) {
+        if (const auto* handler = std::get_if<MessageMapEntry::HelpHandler>(&entry.Target())) {
             HELPINFO info{focusedId};
             RunHandler([&] { (this->*(*handler))(&info); }, [] {});
             return;

@@ -14,7 +14,7 @@
 #include "DialogTemplate.h"
 #include "Menu.h"
 #include "MessageMap.h"
-#include "Resources.h"
+#include "ResourceRegistry.h"
 #include "Wnd.h"
 
 class DialogWindow;
@@ -65,7 +65,7 @@ class CDialog : public CWnd {
     HICON GetIcon(BOOL bBigIcon) const { return bBigIcon ? m_bigIcon : m_smallIcon; }
 
     /// The dialog's system menu, opened by a right click on a free spot of the dialog and by
-    /// Alt+Space. It starts with the platform's "&Close" item; choosing an item sends
+    /// Alt+Space. It starts with the "&Close" item Windows puts there; choosing an item sends
     /// WM_SYSCOMMAND with its id.
     CMenu* GetSystemMenu(BOOL bRevert = FALSE);
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "Resources.h"
+#include "ResourceRegistry.h"
 #include "WinApp.h"
 #include "qt/Text.h"
 
@@ -29,7 +29,7 @@ QMessageBox::Icon IconOf(UINT type) {
 }
 
 // Qt's box word-wraps a text wider than about 500 pixels; this one shows each line as given, as
-// the platform's boxes do with texts laid out line by line.
+// Windows' boxes do with texts laid out line by line.
 class LineKeepingMessageBox : public QMessageBox {
   public:
     using QMessageBox::QMessageBox;

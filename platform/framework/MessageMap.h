@@ -62,24 +62,24 @@ class MessageMapEntry {
 
     template <std::derived_from<CDialog> D>
     MessageMapEntry(Notification code, int id, void (D::*handler)())
-        : m_binding(Command{code, id, static_cast<CommandHandler>(handler)}) {}
+        : binding_(Command{code, id, static_cast<CommandHandler>(handler)}) {}
 
     template <std::derived_from<CDialog> D>
     MessageMapEntry(SysCommandMessage, void (D::*handler)(UINT, LPARAM))
-        : m_binding(static_cast<SysCommandHandler>(handler)) {}
+        : binding_(static_cast<SysCommandHandler>(handler)) {}
 
     template <std::derived_from<CDialog> D>
     MessageMapEntry(TimerMessage, void (D::*handler)(UINT_PTR))
-        : m_binding(static_cast<TimerHandler>(handler)) {}
+        : binding_(static_cast<TimerHandler>(handler)) {}
 
     template <std::derived_from<CDialog> D>
     MessageMapEntry(HelpMessage, BOOL (D::*handler)(HELPINFO*))
-        : m_binding(static_cast<HelpHandler>(handler)) {}
+        : binding_(static_cast<HelpHandler>(handler)) {}
 
-    const Binding& binding() const { return m_binding; }
+    const Binding& Target() const { return binding_; }
 
   private:
-    Binding m_binding;
+    Binding binding_;
 };
 
 using MessageMap = std::vector<MessageMapEntry>;

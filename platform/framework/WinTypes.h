@@ -1,6 +1,6 @@
 #pragma once
-// The platform's basic types and constants, as far as the program uses them. Numbers are the
-// platform's own where the program or its tests rely on them.
+// Windows' basic types and constants, as far as the program uses them. Numbers are Windows' own
+// where the program or its tests rely on them.
 
 #include <cstdint>
 
@@ -71,7 +71,7 @@ inline constexpr int BST_INDETERMINATE = 2;
 // List box results.
 inline constexpr int LB_ERR = -1;
 
-// System commands (WM_SYSCOMMAND); the platform uses the four lowest bits itself.
+// System commands (WM_SYSCOMMAND); Windows uses the four lowest bits itself.
 inline constexpr UINT SC_MINIMIZE = 0xF020;
 inline constexpr UINT SC_CLOSE = 0xF060;
 inline constexpr UINT SC_RESTORE = 0xF120;

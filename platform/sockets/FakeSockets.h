@@ -84,10 +84,10 @@ class FakeSockets final : public Sockets {
     bool Bind(SocketHandle s, Ipv4Address address) override;
     long SendTo(SocketHandle s, std::string_view data, Ipv4Address to, std::uint16_t port) override;
     long RecvFrom(SocketHandle s, std::span<char> buffer, Ipv4Address& from) override;
-    /// Returns at once: with all of `timeout` left when a datagram already waits, else after
-    /// moving the clock to the next arrival on `sockets` (with the rest left) or by `timeout`.
+    /// Returns at once: with all of `pause` left when a datagram already waits, else after
+    /// moving the clock to the next arrival on `sockets` (with the rest left) or by `pause`.
     std::chrono::microseconds WaitReadable(std::span<const SocketHandle> sockets,
-                                           std::chrono::microseconds timeout) override;
+                                           std::chrono::microseconds pause) override;
     void Close(SocketHandle s) override;
     int LastError() const override { return lastError_; }
 

@@ -11,10 +11,11 @@
 #include "AboutDlg.h"
 #include "AboutTestSupport.h"
 #include "DialogFixture.h"
-#include "Resource.h"
+#include "ResourceIds.h"
 #include "Screenshot.h"
 #include "VersionRecord.h"
 
+namespace quernet::test {
 namespace {
 
 std::string Describe(const DialogItem& item) {
@@ -139,7 +140,7 @@ TEST_F(MainWindowTest, InfoBoxScreenshot) {
         icon = message->icon();
         EXPECT_EQ(message->windowTitle(), "Info");
         EXPECT_EQ(message->textFormat(), Qt::PlainText);
-        ::SaveScreenshot(box, "info-box");  // the box, not the main window
+        test::SaveScreenshot(box, "info-box");  // the box, not the main window
         message->accept();
     });
     PressF1On(IDC_FIND);
@@ -149,3 +150,4 @@ TEST_F(MainWindowTest, InfoBoxScreenshot) {
 }
 
 }  // namespace
+}  // namespace quernet::test

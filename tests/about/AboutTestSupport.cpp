@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <sstream>
 
+namespace quernet::test {
+
 const std::string EXPECTED_INFO_TEXT =
     "Oltrix WEB IP Address Configurator:\n"
     "\n"
@@ -30,14 +32,14 @@ const std::string EXPECTED_INFO_TEXT =
     "   Therefore it is possible to re-configure all Oltrix Web-Servers in the network!\n";
 
 ModalDriver::ModalDriver(std::function<void(QWidget&)> act) {
-    QObject::connect(&m_poll, &QTimer::timeout, [this, act = std::move(act)] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && !m_ran) {
-            m_ran = true;
-            m_poll.stop();
+    QObject::connect(&poll_, &QTimer::timeout, [this, act = std::move(act)] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && !ran_) {
+            ran_ = true;
+            poll_.stop();
             act(*modal);
         }
     });
-    m_poll.start(0);
+    poll_.start(0);
 }
 
 std::string Snapshot(const QWidget& window) {
@@ -65,3 +67,5 @@ std::string Snapshot(const QWidget& window) {
     }
     return out.str();
 }
+
+}  // namespace quernet::test

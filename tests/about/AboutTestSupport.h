@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+namespace quernet::test {
+
 /// The Info text as the user must read it, byte for byte.
 extern const std::string EXPECTED_INFO_TEXT;
 
@@ -17,12 +19,14 @@ class ModalDriver {
     explicit ModalDriver(std::function<void(QWidget&)> act);
 
     /// Whether a modal window came up and `act` ran on it.
-    bool Ran() const { return m_ran; }
+    bool Ran() const { return ran_; }
 
   private:
-    QTimer m_poll;
-    bool m_ran = false;
+    QTimer poll_;
+    bool ran_ = false;
 };
 
 /// What the user can see of a window: every widget's kind, place, state and text.
 std::string Snapshot(const QWidget& window);
+
+}  // namespace quernet::test

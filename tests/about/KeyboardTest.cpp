@@ -13,6 +13,7 @@
 #include "AboutTestSupport.h"
 #include "DialogFixture.h"
 
+namespace quernet::test {
 namespace {
 
 class KeyboardTest : public DialogFixture {
@@ -108,3 +109,4 @@ TEST_F(KeyboardTest, TheWholeFlowByKeysAlone) {
 }
 
 }  // namespace
+}  // namespace quernet::test

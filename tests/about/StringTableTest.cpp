@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "AboutTestSupport.h"
-#include "Resource.h"
-#include "Resources.h"
+#include "ResourceIds.h"
+#include "ResourceRegistry.h"
 
+namespace quernet::test {
 namespace {
 
 struct StringCase {
@@ -50,3 +51,4 @@ TEST(InfoText, HasTheLinesAsWritten) {
 }
 
 }  // namespace
+}  // namespace quernet::test

@@ -7,9 +7,10 @@
 #include "AboutTestSupport.h"
 #include "DialogFixture.h"
 #include "ProgramResources.h"
-#include "Resource.h"
-#include "Resources.h"
+#include "ResourceIds.h"
+#include "ResourceRegistry.h"
 
+namespace quernet::test {
 namespace {
 
 struct MenuItem {
@@ -24,6 +25,7 @@ std::ostream& operator<<(std::ostream& out, const MenuItem& item) {
 
 std::vector<MenuItem> ItemsOf(const CMenu& menu) {
     std::vector<MenuItem> items;
+    items.reserve(static_cast<std::size_t>(menu.GetMenuItemCount()));
     for (int pos = 0; pos < menu.GetMenuItemCount(); ++pos) {
         items.push_back({menu.GetMenuItemID(pos), menu.GetMenuString(pos)});
     }
@@ -63,7 +65,7 @@ TEST_P(MissingMenuStringTest, LeavesItsItemOut) {
     CQuernetDlg dlg(sockets);
     ASSERT_TRUE(dlg.Create());
     std::vector<MenuItem> items = ItemsOf(*dlg.GetSystemMenu());
-    items.erase(items.begin());  // the platform's Close
+    items.erase(items.begin());  // the framework's own Close
     EXPECT_EQ(items, GetParam().appended);
 }
 
@@ -141,3 +143,4 @@ INSTANTIATE_TEST_SUITE_P(FocusedControls, HelpKeyTest,
                          ::testing::Values(IDC_UNIT_LIST, IDC_NEW_IP, IDC_FIND));
 
 }  // namespace
+}  // namespace quernet::test

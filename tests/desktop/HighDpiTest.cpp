@@ -13,6 +13,7 @@
 
 #include "DialogFixture.h"
 
+namespace quernet::test {
 namespace {
 
 // The selected unit's fields: their texts come from the units, their widths from the template;
@@ -126,3 +127,4 @@ TEST_F(HighDpiTest, EveryTextFitsItsControl) {
 }
 
 }  // namespace
+}  // namespace quernet::test

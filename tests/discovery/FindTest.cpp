@@ -4,7 +4,9 @@
 
 #include "DialogFixture.h"
 #include "ReplyText.h"
+#include "UnitReplies.h"
 
+namespace quernet::test {
 namespace {
 
 using FindTest = DialogFixture;
@@ -20,13 +22,6 @@ std::vector<std::string> WorkingCopies(const CQuernetDlg& dialog) {
 std::vector<std::string> ShownCopies(const CQuernetDlg& dialog) {
     return {dialog.m_strSelId,      dialog.m_strSelDhcp, dialog.m_strSelIp, dialog.m_strSelNetmask,
             dialog.m_strSelGateway, dialog.m_strSelName, dialog.m_strSelIdx};
-}
-
-/// A reply whose unit row is exactly `length` characters: main text, NUL, blank, "0".
-std::string ReplyOfRowLength(std::string id, std::size_t length) {
-    std::string main = id + " 0 10.0.0.5 ";
-    main.resize(length - 2, 'x');
-    return main + std::string("\0 0", 3);
 }
 
 TEST_F(FindTest, ListsTheUnitsInKeyOrderSecondInterfaceFirst) {
@@ -85,8 +80,8 @@ TEST_F(FindTest, FindClearsTheShownUnitButKeepsTheWorkingCopies) {
 }
 
 TEST_F(FindTest, RowsOf41CharactersAreLeftOutAndRowsOf42Shown) {
-    Arrive(ReplyOfRowLength("0A0041", 41));
-    Arrive(ReplyOfRowLength("0A0042", 42));
+    Arrive(ReplyWithRowLength(0x0A0041, 41));
+    Arrive(ReplyWithRowLength(0x0A0042, 42));
     Click(IDC_FIND);
     EXPECT_TRUE(boxes.boxes.empty());
     ASSERT_EQ(dialog.m_lstUnits.size(), 2u);
@@ -94,7 +89,7 @@ TEST_F(FindTest, RowsOf41CharactersAreLeftOutAndRowsOf42Shown) {
 }
 
 TEST_F(FindTest, OnlyTooShortRowsLeaveTheListEmptyWithoutSelectionOrBox) {
-    Arrive(ReplyOfRowLength("0A0041", 41));
+    Arrive(ReplyWithRowLength(0x0A0041, 41));
     Click(IDC_FIND);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(List().GetCount(), 0);
@@ -145,7 +140,7 @@ TEST_F(FindTest, MarkupAndOddBytesInANameAreShownAsPlainText) {
 struct SelectionCase {
     const char* what;
     const char* mainText;
-    char interface;                  // the index part's digit, or 0 for a reply without one
+    int interface;                   // the interface of the index part, -1 for a reply without one
     std::vector<std::string> shown;  // ID, DHCP, IP, netmask, gateway, name, Idx
 };
 
@@ -153,7 +148,7 @@ class SelectionTest : public DialogFixture, public ::testing::WithParamInterface
 
 TEST_P(SelectionTest, DoubleClickShowsTheSevenFields) {
     const SelectionCase& c = GetParam();
-    Arrive(c.interface ? std::string(c.mainText) + '\0' + ' ' + c.interface + '\0' : c.mainText);
+    Arrive(c.interface >= 0 ? c.mainText + IndexPart(c.interface) : c.mainText);
     Click(IDC_FIND);
     ASSERT_EQ(List().GetCount(), 1);
     DoubleClickLine(0);
@@ -167,23 +162,23 @@ TEST_P(SelectionTest, DoubleClickShowsTheSevenFields) {
 const SelectionCase SELECTION_CASES[] = {
     {"AddressesPaddedOnTheRight",
      "0A1B2C 0 10.0.0.10       255.255.255.0   10.0.0.254      Lab",
-     '0',
+     0,
      {"0A1B2C", "0", "10.0.0.10", "255.255.255.0", "10.0.0.254", "Lab", "1"}},
     {"AddressesPaddedOnTheLeft",
      "0A1B2C 1       10.0.0.10   255.255.255.0      10.0.0.254 Lab",
-     '1',
+     1,
      {"0A1B2C", "1", "10.0.0.10", "255.255.255.0", "10.0.0.254", "Lab", "2"}},
     {"OneBlankBetweenFields",
      "0A1B2C 0 192.168.100.200 255.255.255.255 192.168.100.254 Lab",
-     0,
+     -1,
      {"0A1B2C", "0", "192.168.100.200", "255.255.255.255", "192.168.100.254", "Lab", "-"}},
     {"InnerBlanksOfANameKept",
      "0A1B2C 0 10.0.0.10       255.255.255.0   10.0.0.254        Lab  bench 2   ",
-     '0',
+     0,
      {"0A1B2C", "0", "10.0.0.10", "255.255.255.0", "10.0.0.254", "Lab  bench 2", "1"}},
     {"EmptyName",
      "0A1B2C 0 10.0.0.10       255.255.255.0   10.0.0.254      ",
-     '0',
+     0,
      {"0A1B2C", "0", "10.0.0.10", "255.255.255.0", "10.0.0.254", "", "1"}},
 };
 
@@ -235,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Idx, KeepsDhcpTest, ::testing::Values("", "fault=no-ind
 
 TEST_F(FindTest, MalformedLineChangesNothingButTheListSelection) {
     Answer("id=0A1B2C ip=10.0.0.10 ip2=10.0.1.10 name=Lab bench");
-    Arrive(std::string("0B0001 0 10.0.0.9_________________________________\0 0", 54));
+    Arrive("0B0001 0 10.0.0.9_________________________________" + FIRST_INTERFACE);
     Click(IDC_FIND);
     ASSERT_EQ(ListedUnits()[2], "0B0001 1");
     DoubleClickLine(1);  // Idx "1": DHCP box enabled
@@ -259,3 +254,4 @@ TEST_F(FindTest, MalformedLineChangesNothingButTheListSelection) {
 }
 
 }  // namespace
+}  // namespace quernet::test

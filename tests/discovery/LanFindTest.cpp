@@ -8,6 +8,7 @@
 #include "DialogFixture.h"
 #include "LanLog.h"
 
+namespace quernet::test {
 namespace {
 
 using quernet::test::ComputerAddresses;
@@ -101,3 +102,4 @@ TEST_F(LanFindTest, ReplyAfterTheListeningWindowIsNotListed) {
 }
 
 }  // namespace
+}  // namespace quernet::test

@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include "DialogFixture.h"
-#include "DialogTemplates.h"
+#include "MainDialogTemplate.h"
+#include "UnitReplies.h"
 
+namespace quernet::test {
 namespace {
 
 constexpr std::array<std::string_view, 5> COLUMN_LABELS = {"DHCP", "IP Address", "Netmask",
@@ -73,7 +75,7 @@ TEST_F(ListAlignmentTest, EachColumnStartsAtOrJustRightOfItsHeaderLabel) {
     for (const auto& [id, dhcp, ip, mask, gw, name] : units) {
         char text[128];
         std::snprintf(text, sizeof text, "%s %s %15s %15s %15s %s", id, dhcp, ip, mask, gw, name);
-        Arrive(std::string(text) + std::string("\0 0", 3));
+        Arrive(text + FIRST_INTERFACE);
     }
     Click(IDC_FIND);
     ASSERT_EQ(List().GetCount(), static_cast<int>(std::size(units)));
@@ -102,3 +104,4 @@ TEST_F(ListAlignmentTest, ScreenshotOfTheFilledList) {
 }
 
 }  // namespace
+}  // namespace quernet::test

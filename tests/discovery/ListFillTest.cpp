@@ -11,6 +11,7 @@
 #include "ReferenceAlgorithms.h"
 #include "qt/Metrics.h"
 
+namespace quernet::test {
 namespace {
 
 using quernet::bench::NameBytes;
@@ -57,3 +58,4 @@ TEST_F(ListFillTest, TwentyThousandUnitsAreListedInOrder) {
 }
 
 }  // namespace
+}  // namespace quernet::test

@@ -4,6 +4,7 @@
 
 #include "DisplayRow.h"
 
+namespace quernet::test {
 namespace {
 
 // Every character 7 pixels wide: the thresholds are passed at 10, 18, 36, 55 and 73 characters.
@@ -22,3 +23,4 @@ TEST(PaddedColumns, BlanksAfterAnAddressStayInFrontOfTheNextColumnOnly) {
 }
 
 }  // namespace
+}  // namespace quernet::test

@@ -8,6 +8,7 @@
 
 #include "AccessibleNames.h"
 
+namespace quernet::test {
 namespace {
 
 using enum ControlKind;
@@ -111,3 +112,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, AccessibleNamesTest, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace quernet::test

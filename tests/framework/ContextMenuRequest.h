@@ -6,6 +6,8 @@
 #include <QContextMenuEvent>
 #include <QWidget>
 
+namespace quernet::test {
+
 inline void SendContextMenuRequest(QWidget* window, QPoint pos) {
     QWidget* target = window->childAt(pos);
     if (!target) {
@@ -15,3 +17,5 @@ inline void SendContextMenuRequest(QWidget* window, QPoint pos) {
                             window->mapToGlobal(pos));
     QApplication::sendEvent(target, &event);
 }
+
+}  // namespace quernet::test

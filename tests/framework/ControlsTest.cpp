@@ -9,6 +9,7 @@
 #include "qt/Metrics.h"
 #include "qt/TextExtents.h"
 
+namespace quernet::test {
 namespace {
 
 using ControlsTest = TestDialogFixture;
@@ -299,3 +300,4 @@ TEST(Menu, ItemsInOrder) {
 }
 
 }  // namespace
+}  // namespace quernet::test

@@ -3,6 +3,7 @@
 
 #include "TestDialog.h"
 
+namespace quernet::test {
 namespace {
 
 using DataExchangeTest = TestDialogFixture;
@@ -87,3 +88,4 @@ TEST(DataExchange, NothingWithoutAWindow) {
 }
 
 }  // namespace
+}  // namespace quernet::test

@@ -9,6 +9,7 @@
 #include "WinApp.h"
 #include "qt/Metrics.h"
 
+namespace quernet::test {
 namespace {
 
 QMenu* OpenPopup() {
@@ -297,7 +298,7 @@ TEST(DialogModal, DoModalRunsUntilEndDialogThenDestroysTheWindow) {
     EXPECT_EQ(dialog.list.GetSafeHwnd(), nullptr);
 }
 
-// A fixed label whose text is wider than its place at the platform's base units: eight W, each
+// A fixed label whose text is wider than its place at Windows' base units: eight W, each
 // wider than the average letter in any sans font, in nine average letters.
 inline constexpr std::string_view WIDE_TEXT = "WWWW WWWW";
 inline constexpr DialogItem FIXED_LABEL[] = {
@@ -437,3 +438,4 @@ TEST_F(DialogTest, TheFrameworksOwnBoxShowsEachLineAsGivenCentredOverItsOwner) {
 }
 
 }  // namespace
+}  // namespace quernet::test

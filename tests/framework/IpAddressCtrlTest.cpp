@@ -3,6 +3,7 @@
 
 #include "TestDialog.h"
 
+namespace quernet::test {
 namespace {
 
 class IpAddressCtrlTest : public TestDialogFixture {
@@ -133,3 +134,4 @@ TEST_F(IpAddressCtrlTest, TabLeavesTheWholeControlFromAnyField) {
 }
 
 }  // namespace
+}  // namespace quernet::test

@@ -9,17 +9,19 @@
 
 #include "MessageBox.h"
 
+namespace quernet::test {
+
 class MessageBoxRecorder {
   public:
     MessageBoxRecorder()
-        : m_previous(SetMessageBoxFunction([this](const MessageBoxRequest& request) {
+        : previous_(SetMessageBoxFunction([this](const MessageBoxRequest& request) {
               boxes.push_back(request);
               if (onShow) {
                   onShow(request);
               }
               return IDOK;
           })) {}
-    ~MessageBoxRecorder() { SetMessageBoxFunction(std::move(m_previous)); }
+    ~MessageBoxRecorder() { SetMessageBoxFunction(std::move(previous_)); }
     MessageBoxRecorder(const MessageBoxRecorder&) = delete;
     MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
 
@@ -37,5 +39,7 @@ class MessageBoxRecorder {
     std::function<void(const MessageBoxRequest&)> onShow;
 
   private:
-    MessageBoxFunction m_previous;
+    MessageBoxFunction previous_;
 };
+
+}  // namespace quernet::test

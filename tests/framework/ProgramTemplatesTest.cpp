@@ -12,10 +12,11 @@
 
 #include "AboutDlg.h"
 #include "Dialog.h"
-#include "DialogTemplates.h"
+#include "MainDialogTemplate.h"
 #include "qt/Metrics.h"
 #include "qt/Text.h"
 
+namespace quernet::test {
 namespace {
 
 struct ProgramDialog {
@@ -83,3 +84,4 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, ProgramTemplatesTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace quernet::test

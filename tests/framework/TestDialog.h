@@ -16,6 +16,8 @@
 #include "Dialog.h"
 #include "MessageBoxRecorder.h"
 
+namespace quernet::test {
+
 inline constexpr int IDC_ALPHA = 100;
 inline constexpr int IDC_HIDDEN = 101;
 inline constexpr int IDC_NOTIFY = 102;
@@ -88,24 +90,24 @@ class TestDialog : public CDialog {
     }
 
   private:
-    void OnAlpha() { calls.push_back("alpha"); }
-    void OnHidden() { calls.push_back("hidden"); }
-    void OnBeta() { calls.push_back("beta"); }
-    void OnCheck() { calls.push_back("check"); }
+    void OnAlpha() { calls.emplace_back("alpha"); }
+    void OnHidden() { calls.emplace_back("hidden"); }
+    void OnBeta() { calls.emplace_back("beta"); }
+    void OnCheck() { calls.emplace_back("check"); }
     void OnThrow() { throw std::invalid_argument("bad row"); }
-    void OnNotify() { calls.push_back("notify"); }
-    void OnPlain() { calls.push_back("plain"); }
-    void OnDblclkList() { calls.push_back("dblclk"); }
-    void OnSetfocusList() { calls.push_back("setfocus"); }
+    void OnNotify() { calls.emplace_back("notify"); }
+    void OnPlain() { calls.emplace_back("plain"); }
+    void OnDblclkList() { calls.emplace_back("dblclk"); }
+    void OnSetfocusList() { calls.emplace_back("setfocus"); }
     void OnSysCommand(UINT nID, LPARAM) {
-        calls.push_back("sys " + std::to_string(nID));
+        calls.emplace_back("sys " + std::to_string(nID));
         if (passSysCommandsOn) {
             Default();
         }
     }
-    void OnTimer(UINT_PTR nIDEvent) { calls.push_back("timer " + std::to_string(nIDEvent)); }
+    void OnTimer(UINT_PTR nIDEvent) { calls.emplace_back("timer " + std::to_string(nIDEvent)); }
     BOOL OnHelpInfo(HELPINFO* info) {
-        calls.push_back("help " + std::to_string(info->iCtrlId));
+        calls.emplace_back("help " + std::to_string(info->iCtrlId));
         return TRUE;
     }
 };
@@ -131,3 +133,5 @@ class TestDialogFixture : public ::testing::Test {
     MessageBoxRecorder boxes;
     TestDialog dialog;
 };
+
+}  // namespace quernet::test

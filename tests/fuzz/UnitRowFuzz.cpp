@@ -21,7 +21,7 @@ namespace {
 using quernet::UnitKey;
 using quernet::UnitList;
 
-constexpr std::size_t kMaxDatagram = 300;
+constexpr std::size_t MAX_DATAGRAM = 300;
 
 void Check(bool holds, const char* what) {
     if (!holds) {
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quernet::UnitCollector collector(list);
     while (input.remaining_bytes() > 0) {
         const std::string datagram =
-            input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(0, kMaxDatagram));
+            input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(0, MAX_DATAGRAM));
         std::string row = quernet::NormaliseReply(datagram);
         CheckRow(datagram, row);
         const bool duplicate = collector.IsDuplicateRow(row);

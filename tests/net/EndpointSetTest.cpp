@@ -7,7 +7,6 @@
 namespace quernet::test {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // Asking which interfaces there are: the list on a socket of its own, which is closed again

@@ -35,7 +35,7 @@ std::string Reply(const std::string& mainText) {
 /// A unit on UNIT_PORT in the peer namespace: answers the first probe with `datagrams`.
 class Unit {
   public:
-    Unit(const testns::PeerNetns& peer, std::vector<std::string> datagrams)
+    Unit(const PeerNetns& peer, std::vector<std::string> datagrams)
         : socket_(peer.Run(OpenUnitSocket)),
           datagrams_(std::move(datagrams)),
           thread_([this] { AnswerOneProbe(); }) {}
@@ -80,7 +80,7 @@ class Unit {
 
 TEST(DiscoveryNetnsTest, FindsTheUnitBehindAVethPairAndPassesOverAnOversizeDatagram) {
     QUERNET_SKIP_UNLESS_PRIVATE_NETNS();
-    const auto peer = testns::PeerNetns::Create("qa", "10.77.0.1/24", "qb", "10.77.0.2/24");
+    const auto peer = PeerNetns::Create("qa", "10.77.0.1/24", "qb", "10.77.0.2/24");
     ASSERT_NE(peer, nullptr);
     PosixSockets sockets;
     std::vector<std::string> log;
@@ -115,8 +115,8 @@ class DiscoveryOriginNetnsTest : public ::testing::TestWithParam<Probed> {};
 TEST_P(DiscoveryOriginNetnsTest, TellsEachUnitsAddressAndTheInterfaceItAnsweredOn) {
     QUERNET_SKIP_UNLESS_PRIVATE_NETNS();
     const Probed& row = GetParam();
-    const auto near = testns::PeerNetns::Create("qa", "10.77.0.1/24", "qb", "10.77.0.2/24");
-    const auto far = testns::PeerNetns::Create("qc", "10.78.0.1/24", "qd", "10.78.0.2/24");
+    const auto near = PeerNetns::Create("qa", "10.77.0.1/24", "qb", "10.77.0.2/24");
+    const auto far = PeerNetns::Create("qc", "10.78.0.1/24", "qd", "10.78.0.2/24");
     ASSERT_NE(near, nullptr);
     ASSERT_NE(far, nullptr);
     PosixSockets sockets;

@@ -5,9 +5,9 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <array>
 #include <cstring>
@@ -43,7 +43,7 @@ class PosixSocketsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         QUERNET_SKIP_UNLESS_PRIVATE_NETNS();
-        peer = testns::PeerNetns::Create("qa", "10.77.0.1/24", "qb", "10.77.0.2/24");
+        peer = PeerNetns::Create("qa", "10.77.0.1/24", "qb", "10.77.0.2/24");
         ASSERT_NE(peer, nullptr) << "could not build the veth pair";
     }
 
@@ -71,19 +71,19 @@ class PosixSocketsTest : public ::testing::Test {
     PosixSockets sockets;
     Ipv4Address source = 0;  // where the last datagram received came from
     std::vector<SocketHandle> made;
-    std::unique_ptr<testns::PeerNetns> peer;  // destroyed after TearDown closed the sockets
+    std::unique_ptr<PeerNetns> peer;  // destroyed after TearDown closed the sockets
 };
 
 TEST_F(PosixSocketsTest, InterfaceListHasLoopbackAndUpInterfacesOnceEachInKernelOrder) {
     // qc is down; qd is up but carries qa's address again.
-    ASSERT_TRUE(testns::Ip({"link", "add", "qc", "type", "veth", "peer", "name", "qd"}));
-    ASSERT_TRUE(testns::Ip({"addr", "add", "10.78.0.1/24", "dev", "qc"}));
-    ASSERT_TRUE(testns::Ip({"addr", "add", "10.77.0.1/32", "dev", "qd"}));
-    ASSERT_TRUE(testns::Ip({"link", "set", "qd", "up"}));
+    ASSERT_TRUE(Ip({"link", "add", "qc", "type", "veth", "peer", "name", "qd"}));
+    ASSERT_TRUE(Ip({"addr", "add", "10.78.0.1/24", "dev", "qc"}));
+    ASSERT_TRUE(Ip({"addr", "add", "10.77.0.1/32", "dev", "qd"}));
+    ASSERT_TRUE(Ip({"link", "set", "qd", "up"}));
 
     const auto list = sockets.InterfaceList(Keep(sockets.Socket()));
 
-    testns::Ip({"link", "del", "qc"});
+    Ip({"link", "del", "qc"});
     ASSERT_TRUE(list.has_value());
     EXPECT_THAT(*list,
                 ElementsAre(LocalInterface{"lo", LOOPBACK}, LocalInterface{"qa", VETH_HERE}));
@@ -96,7 +96,7 @@ class InterfaceLimitTest : public PosixSocketsTest,
 TEST_P(InterfaceLimitTest, ListsAddressesUpToTheBoundAndFailsAboveIt) {
     const std::size_t total = GetParam();
     for (std::size_t extra = 2; extra < total; ++extra) {
-        ASSERT_TRUE(testns::Ip(
+        ASSERT_TRUE(Ip(
             {"addr", "add",
              "10.79." + std::to_string(extra >> 8) + '.' + std::to_string(extra & 0xFF) + "/16",
              "dev", "qa"}));
@@ -232,7 +232,8 @@ void Ignore(int) {}
 /// 30 ms apart, then sends `late` from `sender` to `port` on loopback unless it is empty.
 class Interrupter {
   public:
-    Interrupter(PosixSockets& sockets, SocketHandle sender, std::uint16_t port, std::string late) {
+    Interrupter(PosixSockets& sockets, SocketHandle sender, std::uint16_t port,
+                const std::string& late) {
         struct sigaction action {};
         action.sa_handler = Ignore;
         sigaction(SIGUSR1, &action, &previous_);

@@ -3,9 +3,9 @@
 // made.
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -17,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ExitCodes.h"
 #include "JsonLine.h"
 #include "NetnsGuard.h"
 
+namespace quernet::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -53,6 +55,7 @@ class Child {
             dup2(outFd, STDOUT_FILENO);
             dup2(errFd, STDERR_FILENO);
             std::vector<char*> args;
+            args.reserve(argv.size() + 1);
             for (const std::string& arg : argv) {
                 args.push_back(const_cast<char*>(arg.c_str()));
             }
@@ -84,28 +87,28 @@ struct Outcome {
 class LanTest : public testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lan_test." + std::to_string(getpid()) + '.' + std::to_string(++runs_));
-        fs::create_directories(dir_);
+        dir = fs::temp_directory_path() /
+              ("lan_test." + std::to_string(getpid()) + '.' + std::to_string(++runs_));
+        fs::create_directories(dir);
         const Outcome check = Run({NETLAB_PATH, "--check"});
         if (check.status != 0) {
             GTEST_SKIP() << "no network namespace can be made here: " << check.err;
         }
-        mode_ = check.out.substr(0, check.out.find('\n'));
-        computer_ = mode_ == "root" ? "10.0.0.1" : "127.0.0.1";
+        mode = check.out.substr(0, check.out.find('\n'));
+        computer = mode == "root" ? "10.0.0.1" : "127.0.0.1";
     }
 
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override { fs::remove_all(dir); }
 
     Outcome Run(const std::vector<std::string>& argv) {
-        Child child(argv, dir_ / "out", dir_ / "err");
+        Child child(argv, dir / "out", dir / "err");
         const int status = child.Wait();
-        return {status, ReadFile(dir_ / "out"), ReadFile(dir_ / "err")};
+        return {status, ReadFile(dir / "out"), ReadFile(dir / "err")};
     }
 
     /// A unit file of one line, for --host.
     std::string UnitFile(const std::string& spec) {
-        const fs::path path = dir_ / ("units" + std::to_string(++files_));
+        const fs::path path = dir / ("units" + std::to_string(++files_));
         std::ofstream(path) << spec << '\n';
         return path.string();
     }
@@ -123,19 +126,19 @@ class LanTest : public testing::Test {
                                          "--prefix",
                                          Prefix(),
                                          "--log",
-                                         (dir_ / "units.log").string()};
+                                         (dir / "units.log").string()};
         argv.insert(argv.end(), lan.begin(), lan.end());
-        argv.push_back("--");
+        argv.emplace_back("--");
         argv.insert(argv.end(), command.begin(), command.end());
         return argv;
     }
 
     std::vector<std::string> Probe(std::vector<std::string> steps) const {
-        steps.insert(steps.begin(), {LAN_PROBE_PATH, "--from", computer_});
+        steps.insert(steps.begin(), {LAN_PROBE_PATH, "--from", computer});
         return steps;
     }
 
-    std::string Log() const { return ReadFile(dir_ / "units.log"); }
+    std::string Log() const { return ReadFile(dir / "units.log"); }
 
     bool NamespacesLeft() const {
         const Outcome list = const_cast<LanTest*>(this)->Run({"/usr/sbin/ip", "netns", "list"});
@@ -151,11 +154,13 @@ class LanTest : public testing::Test {
     }
 
     /// Where a unit's reply comes from: its host, or loopback when every unit lives there.
-    std::string From(const std::string& host) const { return mode_ == "root" ? host : "127.0.0.1"; }
+    std::string From(const std::string& host) const { return mode == "root" ? host : "127.0.0.1"; }
 
-    fs::path dir_;
-    std::string mode_;
-    std::string computer_;
+    fs::path dir;
+    std::string mode;
+    std::string computer;
+
+  private:
     static inline int runs_ = 0;
     int files_ = 0;
 };
@@ -168,7 +173,7 @@ TEST_F(LanTest, UnitInForeignSubnetAnswersTheProbe) {
     EXPECT_EQ(run.out,
               Received(From("192.168.7.20"),
                        "00A0B0 0 192.168.7.20    255.255.255.0   192.168.7.1     Workshop\0 0\0"s));
-    EXPECT_NE(Log().find(R"("event":"probe","from":")" + computer_), std::string::npos) << Log();
+    EXPECT_NE(Log().find(R"("event":"probe","from":")" + computer), std::string::npos) << Log();
 }
 
 TEST_F(LanTest, Command5TakesEffectAfterTheRestart) {
@@ -211,7 +216,7 @@ TEST_F(LanTest, Command6WithoutTheTrailerTokenIsRejected) {
 }
 
 TEST_F(LanTest, TwoComputerInterfacesOnOneSegmentReachTheSameUnit) {
-    if (mode_ != "root") {
+    if (mode != "root") {
         GTEST_SKIP() << "needs ip netns (root) for several computer interfaces";
     }
     const std::string units = UnitFile("id=0A1B2C ip=10.0.0.10 name=Lab");
@@ -243,7 +248,7 @@ void PrintTo(const FieldLan& row, std::ostream* os) {
 class LanFieldTest : public LanTest, public testing::WithParamInterface<FieldLan> {};
 
 TEST_P(LanFieldTest, ComputerSeesTheConditionsItWasGiven) {
-    if (mode_ != "root") {
+    if (mode != "root") {
         GTEST_SKIP() << "field conditions need ip netns (root)";
     }
     const FieldLan& row = GetParam();
@@ -310,10 +315,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LanTest, NftablesRuleSetIsLoadedOnTheComputer) {
-    if (mode_ != "root") {
+    if (mode != "root") {
         GTEST_SKIP() << "field conditions need ip netns (root)";
     }
-    const fs::path rules = dir_ / "rules.nft";
+    const fs::path rules = dir / "rules.nft";
     std::ofstream(rules)
         << "table inet field {\n"
            "    chain input { type filter hook input priority filter; policy drop; }\n"
@@ -343,7 +348,7 @@ TEST_F(LanTest, TypicalLanInAUserNamespaceAnswersOnLoopback) {
     if (Run({NETLAB_PATH, "--mode", "user", "--check"}).status != 0) {
         GTEST_SKIP() << "no private user namespace can be made here";
     }
-    computer_ = "127.0.0.1";
+    computer = "127.0.0.1";
     const Outcome run =
         Run(Netlab({"--mode", "user", "--typical"}, Probe({"send", "0 1 ", "listen", "400"})));
     ASSERT_EQ(run.status, 0) << run.err;
@@ -360,8 +365,8 @@ TEST_F(LanTest, ExitStatusIsTheCommandsAndTheLanGoes) {
 }
 
 TEST_F(LanTest, SigtermTakesTheLanDown) {
-    Child netlab(Netlab({"--typical"}, {"/bin/sleep", "60"}), dir_ / "netlab.out",
-                 dir_ / "netlab.err");
+    Child netlab(Netlab({"--typical"}, {"/bin/sleep", "60"}), dir / "netlab.out",
+                 dir / "netlab.err");
     // Wait for the LAN to be up: every unitsim has logged that it listens.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (Count(Log(), R"("event":"ready")") < 4 && std::chrono::steady_clock::now() < deadline) {
@@ -381,10 +386,22 @@ TEST(UnitsimTest, RefusesInTheMachinesOwnNamespace) {
     fs::create_directories(dir);
     Child unitsim({UNITSIM_PATH, "--unit", "id=0A1B2C ip=10.0.0.10 name=Lab"}, dir / "log",
                   dir / "err");
-    EXPECT_EQ(unitsim.Wait(), 3);
+    EXPECT_EQ(unitsim.Wait(), EXIT_NO_NAMESPACE);
     EXPECT_EQ(ReadFile(dir / "log"), "");  // not even "ready": no socket was opened
     EXPECT_NE(ReadFile(dir / "err").find("refusing to run"), std::string::npos);
     fs::remove_all(dir);
 }
 
+// netlab reads its exit statuses from the header the C++ programs use; a status it could not read
+// would end it before it looks at its arguments.
+TEST(NetlabTest, BadArgumentsEndWithTheSharedUsageStatus) {
+    const fs::path dir = fs::temp_directory_path() / ("netlab_usage." + std::to_string(getpid()));
+    fs::create_directories(dir);
+    Child netlab({NETLAB_PATH, "--no-such-option"}, dir / "out", dir / "err");
+    EXPECT_EQ(netlab.Wait(), EXIT_USAGE);
+    EXPECT_NE(ReadFile(dir / "err").find("unknown option --no-such-option"), std::string::npos);
+    fs::remove_all(dir);
+}
+
 }  // namespace
+}  // namespace quernet::test

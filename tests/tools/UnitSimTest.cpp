@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Command.h"
 #include "JsonLine.h"
 #include "Options.h"
+#include "ReceivedCommand.h"
 #include "ReplyText.h"
 #include "SimUnit.h"
 #include "Simulator.h"
@@ -75,13 +75,14 @@ TEST_P(ReplyTest, BytesAndRows) {
     const std::vector<std::string> datagrams = ReplyDatagrams(Unit(GetParam().spec));
     EXPECT_EQ(datagrams, GetParam().datagrams);
     std::vector<std::string> rows;
+    rows.reserve(datagrams.size());
     for (const std::string& d : datagrams) {
         rows.push_back(NormaliseReply(d));
     }
     EXPECT_EQ(rows, GetParam().rows);
 }
 
-const std::string kLab = "0A1B2C 0 192.168.1.10    255.255.255.0   192.168.1.1     Lab";
+const std::string LAB = "0A1B2C 0 192.168.1.10    255.255.255.0   192.168.1.1     Lab";
 std::string LabSpec(const std::string& faults = "") {
     return "id=0A1B2C ip=192.168.1.10 gw=192.168.1.1 fault=" + faults + " name=Lab";
 }
@@ -89,7 +90,7 @@ std::string LabSpec(const std::string& faults = "") {
 INSTANTIATE_TEST_SUITE_P(
     Units, ReplyTest,
     testing::Values(
-        ReplyCase{"Plain", LabSpec(), {kLab + "\0 0\0"s}, {kLab + " 1"}},
+        ReplyCase{"Plain", LabSpec(), {LAB + "\0 0\0"s}, {LAB + " 1"}},
         ReplyCase{"TwoInterfacesAndDhcp",
                   "id=0A1B2C dhcp=1 ip=10.0.0.5 ip2=10.0.1.5 mask2=255.255.0.0 name=X",
                   {"0A1B2C 1 10.0.0.5        255.255.255.0   0.0.0.0         X\0 0\0"s,
@@ -97,13 +98,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"0A1B2C 1 10.0.0.5        255.255.255.0   0.0.0.0         X 1",
                    "0A1B2C 0 10.0.1.5        255.255.0.0     0.0.0.0         X 2"}},
         ReplyCase{"Empty", LabSpec("empty"), {""}, {"000000 -"}},
-        ReplyCase{"NoIndex", LabSpec("no-index"), {kLab}, {kLab + " -"}},
+        ReplyCase{"NoIndex", LabSpec("no-index"), {LAB}, {LAB + " -"}},
         ReplyCase{"ShortIndex",
                   LabSpec("short-index"),
-                  {kLab + "\0"
-                          "0"s},
-                  {kLab + " -"}},
-        ReplyCase{"LongIndex", LabSpec("long-index"), {kLab + "\0eth 0\0"s}, {kLab + " 1"}},
+                  {LAB + "\0"
+                         "0"s},
+                  {LAB + " -"}},
+        ReplyCase{"LongIndex", LabSpec("long-index"), {LAB + "\0eth 0\0"s}, {LAB + " 1"}},
         ReplyCase{"MissingFields",
                   LabSpec("missing-fields"),
                   {"0A1B2C 0 192.168.1.10\0 0\0"s},
@@ -124,40 +125,41 @@ TEST(ReplyTest, OversizeAndOddName) {
     EXPECT_EQ(oversize[0].size(), OVERSIZE_REPLY_LEN);
     EXPECT_TRUE(oversize[0].ends_with("xxx\0 0\0"s));
     const auto odd = ReplyDatagrams(Unit(LabSpec("odd-name")));
-    EXPECT_EQ(odd[0], kLab.substr(0, 57) + std::string(ODD_NAME) + "\0 0\0"s);
+    EXPECT_EQ(odd[0], LAB.substr(0, 57) + std::string(ODD_NAME) + "\0 0\0"s);
 }
 
 struct CommandCase {
     std::string text;
     std::string id;
-    ConfigCommand::Kind kind;
+    ReceivedCommand::Kind kind;
     std::string fault;  // empty: sound
 };
 
 TEST(CommandTest, ReadsCommandsAndNamesFaults) {
     const CommandCase cases[] = {
-        {"0A1B2C 5 1", "0A1B2C", ConfigCommand::kDhcp, ""},
-        {"0A1B2C 5 0 192.168.01.10 255.255.255.00 00.00.00.00", "0A1B2C", ConfigCommand::kFixed,
-         ""},
-        {"0A1B2C 5 0 1.2.3.4 255.0.0.0 1.2.3.1", "0A1B2C", ConfigCommand::kFixed, ""},
-        {"0A1B2C 6 10.00.01.05 255.255.00.00 QN2I", "0A1B2C", ConfigCommand::kSecondInterface, ""},
-        {"0A1B2C 6 10.00.01.05 255.255.00.00 QN2X", "0A1B2C", ConfigCommand::kSecondInterface,
-         "wrong trailer token"},
-        {"0A1B2C 6 10.00.01.05 255.255.00.00", "0A1B2C", ConfigCommand::kSecondInterface,
+        {"0A1B2C 5 1", "0A1B2C", ReceivedCommand::Kind::Dhcp, ""},
+        {"0A1B2C 5 0 192.168.01.10 255.255.255.00 00.00.00.00", "0A1B2C",
+         ReceivedCommand::Kind::Fixed, ""},
+        {"0A1B2C 5 0 1.2.3.4 255.0.0.0 1.2.3.1", "0A1B2C", ReceivedCommand::Kind::Fixed, ""},
+        {"0A1B2C 6 10.00.01.05 255.255.00.00 QN2I", "0A1B2C",
+         ReceivedCommand::Kind::SecondInterface, ""},
+        {"0A1B2C 6 10.00.01.05 255.255.00.00 QN2X", "0A1B2C",
+         ReceivedCommand::Kind::SecondInterface, "wrong trailer token"},
+        {"0A1B2C 6 10.00.01.05 255.255.00.00", "0A1B2C", ReceivedCommand::Kind::SecondInterface,
          "command 6 needs two addresses and the trailer token"},
-        {"0A1B2C 6 10.00.01.0500 255.255.00.00 QN2I", "0A1B2C", ConfigCommand::kSecondInterface,
-         "bad address in command 6"},
-        {"0A1B2C 5 1 ", "0A1B2C", ConfigCommand::kFixed,
+        {"0A1B2C 6 10.00.01.0500 255.255.00.00 QN2I", "0A1B2C",
+         ReceivedCommand::Kind::SecondInterface, "bad address in command 6"},
+        {"0A1B2C 5 1 ", "0A1B2C", ReceivedCommand::Kind::Fixed,
          "command 5 needs \"1\" or \"0\" and three addresses"},
-        {"0A1B2C 5 0 192.168.01.10  255.255.255.00 00.00.00.00", "0A1B2C", ConfigCommand::kFixed,
-         "command 5 needs \"1\" or \"0\" and three addresses"},
-        {"0A1B2C 5 0 192.168.01.10 255.255.255.00 300.00.00.00", "0A1B2C", ConfigCommand::kFixed,
-         "bad address in command 5"},
-        {"0A1B2C 7", "0A1B2C", ConfigCommand::kDhcp, "unknown command"},
-        {"0A1B2C", "0A1B2C", ConfigCommand::kDhcp, "no command number"},
+        {"0A1B2C 5 0 192.168.01.10  255.255.255.00 00.00.00.00", "0A1B2C",
+         ReceivedCommand::Kind::Fixed, "command 5 needs \"1\" or \"0\" and three addresses"},
+        {"0A1B2C 5 0 192.168.01.10 255.255.255.00 300.00.00.00", "0A1B2C",
+         ReceivedCommand::Kind::Fixed, "bad address in command 5"},
+        {"0A1B2C 7", "0A1B2C", ReceivedCommand::Kind::Dhcp, "unknown command"},
+        {"0A1B2C", "0A1B2C", ReceivedCommand::Kind::Dhcp, "no command number"},
     };
     for (const CommandCase& c : cases) {
-        const ConfigCommand command = ParseCommand(c.text);
+        const ReceivedCommand command = ParseCommand(c.text);
         EXPECT_EQ(command.id, c.id) << c.text;
         EXPECT_EQ(command.kind, c.kind) << c.text;
         EXPECT_EQ(command.fault, c.fault) << c.text;
@@ -170,24 +172,25 @@ TEST(CommandTest, ReadsCommandsAndNamesFaults) {
 class SimulatorTest : public testing::Test {
   protected:
     SimulatorTest()
-        : sim_({Unit("id=0A1B2C ip=192.168.1.10 gw=192.168.1.1 ip2=10.0.1.5 delay=25 name=Lab"),
-                Unit("id=1F ip=10.0.0.9 name=Short")},
-               milliseconds(800), [this](JsonLine line) { log_.push_back(line.Str()); }) {}
+        : simulator(
+              {Unit("id=0A1B2C ip=192.168.1.10 gw=192.168.1.1 ip2=10.0.1.5 delay=25 name=Lab"),
+               Unit("id=1F ip=10.0.0.9 name=Short")},
+              milliseconds(800), [this](const JsonLine& line) { log.push_back(line.Str()); }) {}
 
     std::vector<std::string> Probe(milliseconds at) {
         std::vector<std::string> bytes;
-        for (const Reply& reply : sim_.OnDatagram("0 1 ", "10.0.0.1:4000", start_ + at)) {
+        for (const Reply& reply : simulator.OnDatagram("0 1 ", "10.0.0.1:4000", start + at)) {
             bytes.push_back(reply.bytes);
         }
         return bytes;
     }
 
     void Send(const std::string& command, milliseconds at) {
-        EXPECT_TRUE(sim_.OnDatagram(command, "10.0.0.1:4000", start_ + at).empty());
+        EXPECT_TRUE(simulator.OnDatagram(command, "10.0.0.1:4000", start + at).empty());
     }
 
     bool Logged(const std::string& fragment) const {
-        for (const std::string& line : log_) {
+        for (const std::string& line : log) {
             if (line.find(fragment) != std::string::npos) {
                 return true;
             }
@@ -195,13 +198,13 @@ class SimulatorTest : public testing::Test {
         return false;
     }
 
-    Clock::time_point start_{};
-    std::vector<std::string> log_;
-    Simulator sim_;
+    Clock::time_point start{};
+    std::vector<std::string> log;
+    Simulator simulator;
 };
 
 TEST_F(SimulatorTest, AnswersEveryInterfaceWithItsDelay) {
-    const auto replies = sim_.OnDatagram("0 1 ", "10.0.0.1:4000", start_);
+    const auto replies = simulator.OnDatagram("0 1 ", "10.0.0.1:4000", start);
     ASSERT_EQ(replies.size(), 3U);
     EXPECT_EQ(replies[1].interface, 1);
     EXPECT_EQ(replies[1].delay, milliseconds(25));
@@ -216,7 +219,7 @@ TEST_F(SimulatorTest, Command5SilencesThenShowsTheNewConfiguration) {
                        R"("ip":"192.168.2.20","mask":"255.255.0.0","gw":"192.168.2.1")"));
     EXPECT_EQ(Probe(milliseconds(799)).size(), 1U);  // only the other unit
     EXPECT_TRUE(Logged(R"({"event":"skipped","unit":"0A1B2C","reason":"restarting"})"));
-    EXPECT_EQ(sim_.NextRestartEnd(), start_ + milliseconds(800));
+    EXPECT_EQ(simulator.NextRestartEnd(), start + milliseconds(800));
     const auto replies = Probe(milliseconds(800));
     ASSERT_EQ(replies.size(), 3U);
     EXPECT_EQ(replies[0], "0A1B2C 0 192.168.2.20    255.255.0.0     192.168.2.1     Lab\0 0\0"s);
@@ -294,7 +297,7 @@ TEST(OptionsTest, CountAndCommonFaults) {
     EXPECT_EQ(Dotted(options->units[3].first.ip), "10.200.0.3");
     EXPECT_EQ(options->units[0].delay, milliseconds(5));
     EXPECT_EQ(options->units[2].delay, milliseconds(9));
-    EXPECT_EQ(options->units[2].faults, unsigned{kNoIndex | kOddName});
+    EXPECT_EQ(options->units[2].faults, Faults{} | Fault::NoIndex | Fault::OddName);
     EXPECT_EQ(options->restart, milliseconds(250));
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "ExitCodes.h"
 #include "JsonLine.h"
 #include "NetnsGuard.h"
 #include "PosixCalls.h"
@@ -59,22 +60,22 @@ int main(int argc, char** argv) {
     if (argc < 3 || std::string(argv[1]) != "--from" || (argc - 3) % 2 != 0) {
         std::cerr
             << "usage: lan_probe --from ADDR [send TEXT | listen MS | sleep MS | mark TEXT]...\n";
-        return 2;
+        return quernet::EXIT_USAGE;
     }
     if (!quernet::InPrivateNetworkNamespace()) {
         std::cerr << quernet::NetnsRefusal("lan_probe");
-        return 3;
+        return quernet::EXIT_NO_NAMESPACE;
     }
     in_addr local{};
     if (inet_pton(AF_INET, argv[2], &local) != 1) {
         std::cerr << "lan_probe: --from takes an IPv4 address, not " << argv[2] << '\n';
-        return 2;
+        return quernet::EXIT_USAGE;
     }
     const auto socket =
         quernet::UdpSocket::Open({.address = ntohl(local.s_addr), .broadcast = true});
     if (!socket) {
         std::cerr << "lan_probe: socket: " << std::strerror(socket.Error()) << '\n';
-        return 1;
+        return quernet::EXIT_FAILED;
     }
     const int fd = socket.Value().Fd();
     const quernet::posix::Endpoint units{quernet::LIMITED_BROADCAST, quernet::UNIT_PORT};
@@ -85,11 +86,11 @@ int main(int argc, char** argv) {
             const auto sent = quernet::posix::SendTo(fd, value, units);
             if (!sent) {
                 std::cerr << "lan_probe: sendto: " << std::strerror(sent.Error()) << '\n';
-                return 1;
+                return quernet::EXIT_FAILED;
             }
             if (sent.Value() != value.size()) {
                 std::cerr << "lan_probe: sendto sent " << sent.Value() << " bytes only\n";
-                return 1;
+                return quernet::EXIT_FAILED;
             }
         } else if (step == "listen") {
             Listen(fd, std::atoi(value.c_str()));
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(value.c_str())));
         } else {
             std::cerr << "lan_probe: unknown step " << step << '\n';
-            return 2;
+            return quernet::EXIT_USAGE;
         }
     }
     return 0;

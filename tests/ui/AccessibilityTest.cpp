@@ -9,8 +9,9 @@
 
 #include "AboutDlg.h"
 #include "DialogFixture.h"
-#include "DialogTemplates.h"
+#include "MainDialogTemplate.h"
 
+namespace quernet::test {
 namespace {
 
 QAccessibleInterface* Accessible(QWidget* widget) {
@@ -197,3 +198,4 @@ TEST(AboutBoxAccessibility, EachControlReadsItsOwnText) {
 }
 
 }  // namespace
+}  // namespace quernet::test

@@ -14,6 +14,7 @@
 #include "SimUnit.h"
 #include "UnitProtocol.h"
 
+namespace quernet::test {
 namespace {
 
 // Before any dialog, whose constructor loads the icon, and for the tests of the resources alone.
@@ -21,7 +22,7 @@ class ProgramResourcesEnvironment : public ::testing::Environment {
   public:
     void SetUp() override { RegisterProgramResources(); }
 };
-[[maybe_unused]] ::testing::Environment* const programResources =
+[[maybe_unused]] ::testing::Environment* const PROGRAM_RESOURCES =
     ::testing::AddGlobalTestEnvironment(new ProgramResourcesEnvironment);
 
 }  // namespace
@@ -127,6 +128,7 @@ QListWidget* DialogFixtureOn<SocketsKind>::ListWidget() const {
 template <class SocketsKind>
 std::vector<std::string> DialogFixtureOn<SocketsKind>::Lines() const {
     std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(List().GetCount()));
     for (int line = 0; line < List().GetCount(); ++line) {
         lines.push_back(List().GetText(line));
     }
@@ -179,11 +181,11 @@ bool DialogFixtureOn<SocketsKind>::SendBarShown() const {
 
 template <class SocketsKind>
 std::string DialogFixtureOn<SocketsKind>::SaveScreenshot(const std::string& name) const {
-    return ::SaveScreenshot(Window(), name);
+    return test::SaveScreenshot(Window(), name);
 }
 
-template class DialogFixtureOn<quernet::FakeSockets>;
-template class DialogFixtureOn<quernet::PosixSockets>;
+template class DialogFixtureOn<FakeSockets>;
+template class DialogFixtureOn<PosixSockets>;
 
 DialogFixture::DialogFixture() {
     sockets.interfaces = {{"eth0", COMPUTER}};
@@ -228,3 +230,5 @@ void LanDialogFixture::SetUp() {
         GTEST_SKIP() << "needs the network namespace of a simulated LAN (tools/netlab/netlab)";
     }
 }
+
+}  // namespace quernet::test

@@ -26,7 +26,9 @@
 #include "MessageBoxRecorder.h"
 #include "PosixSockets.h"
 #include "QuernetDlg.h"
-#include "Resource.h"
+#include "ResourceIds.h"
+
+namespace quernet::test {
 
 /// The four fields of an IP address control as typed; an empty text leaves its field blank.
 using AddressFields = std::array<const char*, 4>;
@@ -96,14 +98,14 @@ class DialogFixtureOn : public ::testing::Test {
     CQuernetDlg dialog{sockets};
 };
 
-extern template class DialogFixtureOn<quernet::FakeSockets>;
-extern template class DialogFixtureOn<quernet::PosixSockets>;
+extern template class DialogFixtureOn<FakeSockets>;
+extern template class DialogFixtureOn<PosixSockets>;
 
 /// The main dialog on the scripted socket layer, whose computer has one interface, COMPUTER.
 /// Find runs at once on the fake's own clock.
-class DialogFixture : public DialogFixtureOn<quernet::FakeSockets> {
+class DialogFixture : public DialogFixtureOn<FakeSockets> {
   protected:
-    static constexpr quernet::Ipv4Address COMPUTER = quernet::Ipv4(10, 0, 0, 1);
+    static constexpr Ipv4Address COMPUTER = Ipv4(10, 0, 0, 1);
 
     DialogFixture();
 
@@ -123,7 +125,9 @@ class DialogFixture : public DialogFixtureOn<quernet::FakeSockets> {
 
 /// The main dialog on the real socket layer. Skips the test outside a network namespace of its
 /// own, so that nothing is ever sent from the machine's.
-class LanDialogFixture : public DialogFixtureOn<quernet::PosixSockets> {
+class LanDialogFixture : public DialogFixtureOn<PosixSockets> {
   protected:
     void SetUp() override;
 };
+
+}  // namespace quernet::test

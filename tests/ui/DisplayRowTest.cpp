@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+namespace quernet::test {
 namespace {
 
 // Every character 7 pixels wide: the thresholds 64, 119, 249, 379 and 509 are then passed at
@@ -59,7 +60,7 @@ TEST(DisplayRow, EachColumnStartsAtTheFirstPlacePastItsThreshold) {
     }
     const int thresholds[] = {64, 119, 249, 379, 509};
     for (std::size_t column = 0; column < 5; ++column) {
-        const std::string_view front = std::string_view(shown).substr(0, starts[column]);
+        const std::string_view front = std::string_view{shown}.substr(0, starts[column]);
         EXPECT_GT(ProportionalWidth(front), thresholds[column]) << "column " << column;
         EXPECT_LE(ProportionalWidth(front.substr(0, front.size() - 1)), thresholds[column])
             << "column " << column;
@@ -155,3 +156,4 @@ TEST(CutDisplayRow, RowEndingAfterAFieldIsRefused) {
 }
 
 }  // namespace
+}  // namespace quernet::test

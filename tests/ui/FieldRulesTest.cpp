@@ -2,6 +2,7 @@
 
 #include "DialogFixture.h"
 
+namespace quernet::test {
 namespace {
 
 constexpr int ADDRESS_CONTROLS[] = {IDC_NEW_IP, IDC_NEW_NETMASK, IDC_NEW_GATEWAY};
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DhcpFlagCase{"-", "1", 0, 1, {false, false, false, true}},
                       DhcpFlagCase{"2", "0", 0, 0, {true, true, false, false}},
                       DhcpFlagCase{"2", "1", 0, 0, {true, true, false, false}},  // stays off
-                      DhcpFlagCase{"1", "x", 1, 0, {true, true, true, true}},    // atoi: 0
+                      DhcpFlagCase{"1", "x", 1, 0, {true, true, true, true}},    // no number: 0
                       DhcpFlagCase{"1", "9", 0, 0, {true, true, true, true}},    // clamped to 0
                       DhcpFlagCase{"1", "2", 0, 2, {false, false, false, true}}));
 
@@ -199,3 +200,4 @@ TEST_F(FieldRulesTest, ClearingTheSelectedUnitLeavesTheNewConfigurationAlone) {
 }
 
 }  // namespace
+}  // namespace quernet::test

@@ -5,8 +5,9 @@
 #include <QPushButton>
 
 #include "DialogFixture.h"
-#include "DialogTemplates.h"
+#include "MainDialogTemplate.h"
 
+namespace quernet::test {
 namespace {
 
 constexpr int VALUE_FIELDS[] = {IDC_SEL_ID,      IDC_SEL_DHCP, IDC_SEL_IP, IDC_SEL_NETMASK,
@@ -226,3 +227,4 @@ TEST_F(MainWindowTest, ScreenshotOfTheMainWindow) {
 }
 
 }  // namespace
+}  // namespace quernet::test

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+namespace quernet::test {
+
 std::string SaveScreenshot(QWidget& window, const std::string& name) {
     const QString folder = QStringLiteral(QUERNET_SCREENSHOT_DIR);
     // The same window at another scale factor is another picture.
@@ -23,3 +25,5 @@ std::string SaveScreenshot(QWidget& window, const std::string& name) {
     EXPECT_EQ(QImage(path).size(), window.size() * window.devicePixelRatio()) << path.toStdString();
     return path.toStdString();
 }
+
+}  // namespace quernet::test

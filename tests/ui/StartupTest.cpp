@@ -9,6 +9,7 @@
 #include "MessageBoxRecorder.h"
 #include "QuernetApp.h"
 
+namespace quernet::test {
 namespace {
 
 bool AnyWindowShown() {
@@ -67,3 +68,4 @@ TEST(Startup, TheMainDialogRunsModallyUntilItEnds) {
 }
 
 }  // namespace
+}  // namespace quernet::test

@@ -21,7 +21,7 @@ namespace {
 using namespace std::string_literals;
 
 // A unit's main text as units send it: fields at 0, 7, 9, 25 and 41, addresses padded to 15.
-const std::string kMain = "0A1B2C 0 192.168.1.10    255.255.255.0   192.168.1.1     Lab 1"s;
+const std::string MAIN = "0A1B2C 0 192.168.1.10    255.255.255.0   192.168.1.1     Lab 1"s;
 
 struct NormaliseCase {
     const char* name;
@@ -41,16 +41,16 @@ TEST_P(NormaliseReplyTest, GivesTheRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, NormaliseReplyTest,
-    testing::Values(NormaliseCase{"Interface0", kMain + "\0 0\0"s, kMain + " 1"},
-                    NormaliseCase{"Interface1", kMain + "\0 1\0"s, kMain + " 2"},
-                    NormaliseCase{"MainTextOnly", kMain, kMain + " -"},
-                    NormaliseCase{"MainTextAndNul", kMain + "\0"s, kMain + " -"},
-                    NormaliseCase{"LongIndexPart", kMain + "\0ab  1\0"s, kMain + " 2"},
-                    NormaliseCase{"IndexWithoutBlank", kMain + "\0x1\0"s, kMain + " -"},
+    testing::Values(NormaliseCase{"Interface0", MAIN + "\0 0\0"s, MAIN + " 1"},
+                    NormaliseCase{"Interface1", MAIN + "\0 1\0"s, MAIN + " 2"},
+                    NormaliseCase{"MainTextOnly", MAIN, MAIN + " -"},
+                    NormaliseCase{"MainTextAndNul", MAIN + "\0"s, MAIN + " -"},
+                    NormaliseCase{"LongIndexPart", MAIN + "\0ab  1\0"s, MAIN + " 2"},
+                    NormaliseCase{"IndexWithoutBlank", MAIN + "\0x1\0"s, MAIN + " -"},
                     NormaliseCase{"SingleCharIndex",
-                                  kMain + "\0"
-                                          "7"s,
-                                  kMain + " -"},
+                                  MAIN + "\0"
+                                         "7"s,
+                                  MAIN + " -"},
                     NormaliseCase{"IndexAfterEmptyText", "AB\0\0 3"s, "0000AB 4"},
                     NormaliseCase{"IndexByteWrapsToNul", "AB\0 \xFF"s, "0000AB "},
                     NormaliseCase{"ShortIdPadded", "1A2B 1 x"s, "001A2B 1 x -"},
@@ -152,23 +152,22 @@ TEST(UnitCollectorTest, AgreesWithThePairwiseTestOnRandomRuns) {
     }
 }
 
-const std::string kA1 = Row("0A1B2C", "192.168.1.10", '1');
+const std::string A1 = Row("0A1B2C", "192.168.1.10", '1');
 
 INSTANTIATE_TEST_SUITE_P(
     Arrivals, AppendUnitRowTest,
     testing::Values(
-        ArrivalCase{"SameReplyThroughTwoEndpoints", {kA1, kA1}, {kA1}},
-        ArrivalCase{
-            "OtherNameSameInterface", {kA1, Row("0A1B2C", "192.168.1.10", '1', "X")}, {kA1}},
+        ArrivalCase{"SameReplyThroughTwoEndpoints", {A1, A1}, {A1}},
+        ArrivalCase{"OtherNameSameInterface", {A1, Row("0A1B2C", "192.168.1.10", '1', "X")}, {A1}},
         ArrivalCase{"SecondInterfaceSameIp",
-                    {kA1, Row("0A1B2C", "192.168.1.10", '2')},
-                    {kA1, Row("0A1B2C", "192.168.1.10", '2')}},
+                    {A1, Row("0A1B2C", "192.168.1.10", '2')},
+                    {A1, Row("0A1B2C", "192.168.1.10", '2')}},
         ArrivalCase{"IpDiffersInLastCharacter",
                     {Row("0A1B2C", "192.168.100.101", '1'), Row("0A1B2C", "192.168.100.102", '1')},
                     {Row("0A1B2C", "192.168.100.101", '1'), Row("0A1B2C", "192.168.100.102", '1')}},
         ArrivalCase{"OtherId",
-                    {kA1, Row("0A1B2D", "192.168.1.10", '1')},
-                    {kA1, Row("0A1B2D", "192.168.1.10", '1')}},
+                    {A1, Row("0A1B2D", "192.168.1.10", '1')},
+                    {A1, Row("0A1B2D", "192.168.1.10", '1')}},
         ArrivalCase{"ShortRowsIdentical", {"000000 -", "000000 -"}, {"000000 -"}},
         ArrivalCase{"ShortRowIsPrefixOfLonger",
                     {"00000A 1", "00000A 1 x 1"},

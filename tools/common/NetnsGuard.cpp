@@ -55,7 +55,7 @@ bool NetworkNamespaceOwnedByPrivateUserNamespace() {
 /// The network namespace of process 2 when that is a kernel thread: kernel threads live in the
 /// machine's own network namespace.
 bool KernelThreadNamespace(struct stat& init) {
-    constexpr unsigned long kKernelThreadFlag = 0x00200000;  // PF_KTHREAD
+    constexpr unsigned long KERNEL_THREAD_FLAG = 0x00200000;  // PF_KTHREAD
     std::ifstream statFile("/proc/2/stat");
     std::string text((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
     const std::size_t afterName = text.rfind(')');
@@ -68,7 +68,7 @@ bool KernelThreadNamespace(struct stat& init) {
     for (int i = 0; i < 6; ++i) {
         fields >> skipped;
     }
-    return (fields >> flags) && (flags & kKernelThreadFlag) != 0 &&
+    return (fields >> flags) && (flags & KERNEL_THREAD_FLAG) != 0 &&
            stat("/proc/2/ns/net", &init) == 0;
 }
 

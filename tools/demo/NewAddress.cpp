@@ -3,6 +3,8 @@
 #include <array>
 #include <charconv>
 
+namespace quernet::demo {
+
 std::optional<std::string> NewFixedAddress(std::string_view shownIp) {
     std::array<unsigned, 4> octets{};
     const char* next = shownIp.data();
@@ -24,3 +26,5 @@ std::optional<std::string> NewFixedAddress(std::string_view shownIp) {
     return std::to_string(octets[0]) + '.' + std::to_string(octets[1]) + '.' +
            std::to_string(octets[2]) + '.' + std::to_string(host);
 }
+
+}  // namespace quernet::demo

@@ -14,24 +14,22 @@
 #include <optional>
 #include <string>
 
+#include "ExitCodes.h"
 #include "MessageBox.h"
 #include "NetnsGuard.h"
 #include "NewAddress.h"
 #include "PosixSockets.h"
 #include "ProgramResources.h"
 #include "QuernetDlg.h"
-#include "Resource.h"
+#include "ResourceIds.h"
 #include "WinApp.h"
 
 namespace {
 
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNotPrivate = 3;
 /// Tab presses that reach any control from any other.
-constexpr int kMaxTabs = 40;
+constexpr int MAX_TABS = 40;
 /// The countdown of a second interface (18 ticks of 500 ms), the restart and the new Find.
-constexpr int kRefreshTimeoutMs = 30000;
+constexpr int REFRESH_TIMEOUT_MS = 30000;
 
 /// The dialog under test and the keys pressed on it.
 class DemoDriver {
@@ -60,7 +58,7 @@ class DemoDriver {
     /// Presses Tab until the keyboard focus is in the control.
     bool TabTo(int id) {
         QWidget* target = Control(id);
-        for (int tabs = 0; tabs < kMaxTabs; ++tabs) {
+        for (int tabs = 0; tabs < MAX_TABS; ++tabs) {
             if (Focus() == target || target->isAncestorOf(Focus())) {
                 return true;
             }
@@ -95,7 +93,7 @@ class DemoDriver {
     /// Lets the countdown run until its last tick has stopped it and run the new Find, which
     /// filled the list that Send emptied.
     bool WaitForRefresh() {
-        const QDeadlineTimer deadline(kRefreshTimeoutMs);
+        const QDeadlineTimer deadline(REFRESH_TIMEOUT_MS);
         while (!deadline.hasExpired()) {
             QTest::qWait(50);
             if (!CountingDown() && List().GetCount() > 0) {
@@ -112,7 +110,7 @@ class DemoDriver {
 
 int Fail(const std::string& what) {
     std::cerr << "quernet-demo: " << what << '\n';
-    return kExitFailed;
+    return quernet::EXIT_FAILED;
 }
 
 int RunDemo(CQuernetDlg& dialog, const QDir& out) {
@@ -131,7 +129,7 @@ int RunDemo(CQuernetDlg& dialog, const QDir& out) {
     // The list has the focus and line 0 is selected: Enter chooses it.
     demo.Press(Qt::Key_Return);
     const std::string id = dialog.m_strSelId;
-    const auto newIp = NewFixedAddress(dialog.m_strSelIp);
+    const auto newIp = quernet::demo::NewFixedAddress(dialog.m_strSelIp);
     if (id.empty() || !newIp) {
         return Fail("Enter did not select the unit of line 0");
     }
@@ -173,16 +171,16 @@ int RunDemo(CQuernetDlg& dialog, const QDir& out) {
 int main(int argc, char** argv) {
     if (argc != 3 || std::string(argv[1]) != "--out") {
         std::cerr << "usage: quernet-demo --out DIR\n";
-        return kExitUsage;
+        return quernet::EXIT_USAGE;
     }
     if (!quernet::InPrivateNetworkNamespace()) {
         std::cerr << quernet::NetnsRefusal("quernet-demo");
-        return kExitNotPrivate;
+        return quernet::EXIT_NO_NAMESPACE;
     }
     const QDir out(QString::fromLocal8Bit(argv[2]));
     QApplication app(argc, argv);
     AfxApplyClassicLook();
-    RegisterProgramResources();
+    quernet::RegisterProgramResources();
     // A box would wait for a click that never comes: it is printed and the step's check fails.
     SetMessageBoxFunction([](const MessageBoxRequest& box) {
         std::cerr << "quernet-demo: box \"" << box.caption << "\": " << box.text << '\n';

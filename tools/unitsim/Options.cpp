@@ -8,8 +8,8 @@
 namespace quernet::sim {
 namespace {
 
-constexpr unsigned long kMaxCount = 1'000'000;
-constexpr long long kMaxMs = 3'600'000;
+constexpr unsigned long MAX_COUNT = 1'000'000;
+constexpr long long MAX_MS = 3'600'000;
 
 template <typename Number>
 std::optional<Number> ParseNumber(const std::string& text, Number min, Number max) {
@@ -98,7 +98,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     Options options;
     unsigned long count = 0;
     unsigned long firstId = 0x100000;
-    unsigned faults = 0;
+    Faults faults = 0;
     std::optional<long long> delay;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
@@ -125,7 +125,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
         } else if (option == "--count") {
-            const auto n = ParseNumber<unsigned long>(value, 1, kMaxCount);
+            const auto n = ParseNumber<unsigned long>(value, 1, MAX_COUNT);
             ok = n.has_value();
             count = n.value_or(0);
         } else if (option == "--first-id") {
@@ -136,7 +136,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                  id <= 0xFFFFFFUL;
             firstId = id;
         } else if (option == "--restart-ms") {
-            const auto ms = ParseNumber<long long>(value, 0, kMaxMs);
+            const auto ms = ParseNumber<long long>(value, 0, MAX_MS);
             ok = ms.has_value();
             options.restart = std::chrono::milliseconds(ms.value_or(0));
         } else if (option == "--pace-mbps") {
@@ -148,7 +148,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             ok = parsed.has_value();
             faults |= parsed.value_or(0);
         } else if (option == "--delay-ms") {
-            delay = ParseNumber<long long>(value, 0, kMaxMs);
+            delay = ParseNumber<long long>(value, 0, MAX_MS);
             ok = delay.has_value();
         } else if (option == "--label") {
             options.label = value;
@@ -176,10 +176,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 }
 
 std::chrono::nanoseconds LinkTime(std::size_t payload, double mbps) {
-    constexpr std::size_t kHeaders = 14 + 20 + 8 + 4;  // Ethernet, IPv4, UDP, frame check
-    constexpr std::size_t kMinFrame = 64;
-    constexpr std::size_t kPreambleAndGap = 8 + 12;
-    const std::size_t bytes = std::max(payload + kHeaders, kMinFrame) + kPreambleAndGap;
+    constexpr std::size_t HEADERS = 14 + 20 + 8 + 4;  // Ethernet, IPv4, UDP, frame check
+    constexpr std::size_t MIN_FRAME = 64;
+    constexpr std::size_t PREAMBLE_AND_GAP = 8 + 12;
+    const std::size_t bytes = std::max(payload + HEADERS, MIN_FRAME) + PREAMBLE_AND_GAP;
     return std::chrono::nanoseconds(static_cast<long long>(bytes * 8 * 1000.0 / mbps));
 }
 

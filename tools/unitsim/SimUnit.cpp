@@ -10,18 +10,19 @@
 namespace quernet::sim {
 namespace {
 
-constexpr std::size_t kMaxIdLength = 16;
-constexpr std::uint32_t kDefaultMask = 0xFFFFFF00U;
+constexpr std::size_t MAX_ID_LENGTH = 16;
+constexpr std::uint32_t DEFAULT_MASK = 0xFFFFFF00U;
 
 struct FaultName {
     std::string_view name;
     Fault fault;
 };
 
-constexpr FaultName kFaultNames[] = {
-    {"oversize", kOversize},      {"empty", kEmpty},          {"no-index", kNoIndex},
-    {"short-index", kShortIndex}, {"long-index", kLongIndex}, {"missing-fields", kMissingFields},
-    {"odd-name", kOddName},
+constexpr FaultName FAULT_NAMES[] = {
+    {"oversize", Fault::Oversize},    {"empty", Fault::Empty},
+    {"no-index", Fault::NoIndex},     {"short-index", Fault::ShortIndex},
+    {"long-index", Fault::LongIndex}, {"missing-fields", Fault::MissingFields},
+    {"odd-name", Fault::OddName},
 };
 
 /// Cuts `text` at `separator`: returns the part before it and leaves the rest in `text`.
@@ -42,7 +43,7 @@ std::optional<unsigned> ParseDecimal(std::string_view text, unsigned max) {
 }
 
 bool IsHexId(std::string_view id) {
-    return !id.empty() && id.size() <= kMaxIdLength &&
+    return !id.empty() && id.size() <= MAX_ID_LENGTH &&
            std::all_of(id.begin(), id.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
            });
@@ -60,7 +61,7 @@ bool SetField(SimUnit& unit, std::string_view key, std::string_view value, std::
     auto& second = unit.second;
     const auto secondInterface = [&second]() -> Interface& {
         if (!second) {
-            second = Interface{0, kDefaultMask, 0};
+            second = Interface{0, DEFAULT_MASK, 0};
         }
         return *second;
     };
@@ -103,16 +104,16 @@ bool SetField(SimUnit& unit, std::string_view key, std::string_view value, std::
 
 }  // namespace
 
-std::optional<unsigned> ParseFaults(std::string_view list) {
-    unsigned faults = 0;
+std::optional<Faults> ParseFaults(std::string_view list) {
+    Faults faults = 0;
     while (!list.empty()) {
         const std::string_view name = TakeUntil(list, ',');
-        const auto* known = std::find_if(std::begin(kFaultNames), std::end(kFaultNames),
+        const auto* known = std::find_if(std::begin(FAULT_NAMES), std::end(FAULT_NAMES),
                                          [name](const FaultName& f) { return f.name == name; });
-        if (known == std::end(kFaultNames)) {
+        if (known == std::end(FAULT_NAMES)) {
             return std::nullopt;
         }
-        faults |= known->fault;
+        faults = faults | known->fault;
     }
     return faults;
 }
@@ -148,7 +149,7 @@ std::string ShownId(const SimUnit& unit) {
 
 std::optional<SimUnit> ParseUnitSpec(std::string_view spec, std::string& error) {
     SimUnit unit;
-    unit.first.mask = kDefaultMask;
+    unit.first.mask = DEFAULT_MASK;
     bool hasIp = false;
     while (!spec.empty()) {
         if (spec.starts_with("name=")) {

@@ -10,19 +10,31 @@
 namespace quernet::sim {
 
 /// What a unit can be told to get wrong in its replies.
-enum Fault : unsigned {
-    kOversize = 1U << 0,       // a reply longer than MAX_REPLY_LEN
-    kEmpty = 1U << 1,          // an empty datagram
-    kNoIndex = 1U << 2,        // no NUL and index part after the main text
-    kShortIndex = 1U << 3,     // an index part of one character
-    kLongIndex = 1U << 4,      // an index part of several characters ending in blank and digit
-    kMissingFields = 1U << 5,  // only ID, DHCP flag and IP address
-    kOddName = 1U << 6,        // a name with control, non-ASCII and markup bytes
+enum class Fault : unsigned {
+    Oversize = 1U << 0,       // a reply longer than MAX_REPLY_LEN
+    Empty = 1U << 1,          // an empty datagram
+    NoIndex = 1U << 2,        // no NUL and index part after the main text
+    ShortIndex = 1U << 3,     // an index part of one character
+    LongIndex = 1U << 4,      // an index part of several characters ending in blank and digit
+    MissingFields = 1U << 5,  // only ID, DHCP flag and IP address
+    OddName = 1U << 6,        // a name with control, non-ASCII and markup bytes
 };
+
+/// A set of faults: the bits of the Fault values it holds.
+using Faults = unsigned;
+
+/// The set with `fault` added.
+constexpr Faults operator|(Faults faults, Fault fault) {
+    return faults | static_cast<unsigned>(fault);
+}
+
+constexpr bool HasFault(Faults faults, Fault fault) {
+    return (faults & static_cast<unsigned>(fault)) != 0;
+}
 
 /// Parses a comma-separated list of fault names (oversize, empty, no-index, short-index,
 /// long-index, missing-fields, odd-name); nullopt on an unknown name.
-std::optional<unsigned> ParseFaults(std::string_view list);
+std::optional<Faults> ParseFaults(std::string_view list);
 
 /// The addresses of one network interface of a unit, host byte order.
 struct Interface {
@@ -37,7 +49,7 @@ struct SimUnit {
     Interface first;
     std::optional<Interface> second;
     std::string name;
-    unsigned faults = 0;
+    Faults faults = 0;
     std::chrono::milliseconds delay{0};
 };
 

@@ -9,8 +9,9 @@ namespace quernet::sim {
 namespace {
 
 /// Why `unit` does not carry out `command`; empty when it does.
-std::string Refusal(const ConfigCommand& command, const SimUnit& unit) {
-    if (command.fault.empty() && command.kind == ConfigCommand::kSecondInterface && !unit.second) {
+std::string Refusal(const ReceivedCommand& command, const SimUnit& unit) {
+    if (command.fault.empty() && command.kind == ReceivedCommand::Kind::SecondInterface &&
+        !unit.second) {
         return "no second interface";
     }
     return command.fault;
@@ -62,7 +63,7 @@ std::vector<Reply> Simulator::AnswerProbe() {
 }
 
 void Simulator::TakeCommand(std::string_view bytes, Clock::time_point now) {
-    const ConfigCommand command = ParseCommand(bytes);
+    const ReceivedCommand command = ParseCommand(bytes);
     bool addressed = false;
     for (UnitState& state : units_) {
         if (ShownId(state.unit) != command.id) {
@@ -86,24 +87,24 @@ void Simulator::TakeCommand(std::string_view bytes, Clock::time_point now) {
     }
 }
 
-void Simulator::Apply(UnitState& state, const ConfigCommand& command, Clock::time_point now) {
+void Simulator::Apply(UnitState& state, const ReceivedCommand& command, Clock::time_point now) {
     SimUnit& unit = state.unit;
     JsonLine line = Event("applied", state);
     switch (command.kind) {
-        case ConfigCommand::kDhcp:
+        case ReceivedCommand::Kind::Dhcp:
             // The addresses stay as they were until the unit has been given new ones.
             unit.dhcp = 1;
             break;
-        case ConfigCommand::kFixed:
+        case ReceivedCommand::Kind::Fixed:
             unit.dhcp = 0;
             unit.first = command.addresses;
             break;
-        case ConfigCommand::kSecondInterface:
+        case ReceivedCommand::Kind::SecondInterface:
             unit.second->ip = command.addresses.ip;
             unit.second->mask = command.addresses.mask;
             break;
     }
-    const bool second = command.kind == ConfigCommand::kSecondInterface;
+    const bool second = command.kind == ReceivedCommand::Kind::SecondInterface;
     const Interface& shown = second ? *unit.second : unit.first;
     line.Number("command", second ? 6 : 5)
         .Number("interface", second ? 1 : 0)

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Command.h"
 #include "JsonLine.h"
+#include "ReceivedCommand.h"
 #include "SimUnit.h"
 
 namespace quernet::sim {
@@ -53,7 +53,7 @@ class Simulator {
 
     std::vector<Reply> AnswerProbe();
     void TakeCommand(std::string_view bytes, Clock::time_point now);
-    void Apply(UnitState& state, const ConfigCommand& command, Clock::time_point now);
+    void Apply(UnitState& state, const ReceivedCommand& command, Clock::time_point now);
     JsonLine Event(std::string_view event, const UnitState& state) const;
 
     std::vector<UnitState> units_;

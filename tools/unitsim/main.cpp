@@ -3,11 +3,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ExitCodes.h"
 #include "NetnsGuard.h"
 #include "Options.h"
 #include "PosixCalls.h"
@@ -27,10 +28,7 @@ namespace {
 using quernet::sim::Clock;
 using quernet::sim::JsonLine;
 
-constexpr int kExitSocket = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitNotPrivate = 3;
-constexpr std::size_t kReceiveBuffer = 65536;
+constexpr std::size_t RECEIVE_BUFFER = 65536;
 
 /// Writes log lines to stdout, each in one write so that several simulators can share a file.
 class LogWriter {
@@ -109,7 +107,7 @@ class Runner {
             }
             if (ready < 0) {
                 std::perror("unitsim: poll");
-                return kExitSocket;
+                return quernet::EXIT_FAILED;
             }
             if (ready > 0) {
                 ReceiveAll();
@@ -119,7 +117,7 @@ class Runner {
 
   private:
     void ReceiveAll() {
-        std::vector<char> buffer(kReceiveBuffer);
+        std::vector<char> buffer(RECEIVE_BUFFER);
         // Until nothing waits: every error of a non-blocking receive means that here.
         for (;;) {
             const auto received = quernet::posix::RecvFrom(fd_, buffer, MSG_DONTWAIT);
@@ -195,7 +193,7 @@ int main(int argc, char** argv) {
     const auto options = quernet::sim::ParseOptions({argv + 1, argv + argc}, error);
     if (!options) {
         std::cerr << "unitsim: " << error << "\nTry 'unitsim --help'.\n";
-        return kExitUsage;
+        return quernet::EXIT_USAGE;
     }
     if (options->help) {
         std::cout << quernet::sim::Usage();
@@ -203,7 +201,7 @@ int main(int argc, char** argv) {
     }
     if (!quernet::InPrivateNetworkNamespace()) {
         std::cerr << quernet::NetnsRefusal("unitsim");
-        return kExitNotPrivate;
+        return quernet::EXIT_NO_NAMESPACE;
     }
     // Signals are let in only while waiting, so a stop never cuts a reply or a log line short.
     sigset_t stopSignals;
@@ -222,7 +220,7 @@ int main(int argc, char** argv) {
     if (!socket) {
         std::cerr << "unitsim: cannot listen on UDP port " << quernet::UNIT_PORT << ": "
                   << std::strerror(socket.Error()) << '\n';
-        return kExitSocket;
+        return quernet::EXIT_FAILED;
     }
     Runner runner(*options, socket.Value().Fd());
     return runner.Run(waitMask);

@@ -17,11 +17,11 @@
 #include "Text.h"
 
 NotifyingLabel::NotifyingLabel(QWidget* parent, Notify notify)
-    : QLabel(parent), m_notify(std::move(notify)) {}
+    : QLabel(parent), notify_(std::move(notify)) {}
 
 void NotifyingLabel::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        m_notify(STN_CLICKED);
+        notify_(STN_CLICKED);
     }
     QLabel::mousePressEvent(event);
 }
@@ -43,45 +43,45 @@ class ListBoxWidget::WidestLineDelegate : public QStyledItemDelegate {
 
 ListBoxWidget::ListBoxWidget(QWidget* parent, Notify notify, bool notifyDoubleClicks)
     : QListWidget(parent),
-      m_notify(std::move(notify)),
-      m_notifyDoubleClicks(notifyDoubleClicks),
-      m_measuring(MeasuringFont(font())),
-      m_drawing(font()),
-      m_delegate(new WidestLineDelegate(this)) {
+      notify_(std::move(notify)),
+      notifyDoubleClicks_(notifyDoubleClicks),
+      measuring_(MeasuringFont(font())),
+      drawing_(font()),
+      delegate_(new WidestLineDelegate(this)) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
     setUniformItemSizes(true);
-    setItemDelegate(m_delegate);
+    setItemDelegate(delegate_);
 }
 
 int ListBoxWidget::TextExtent(std::string_view text) const {
-    return m_measuring.Width(text);
+    return measuring_.Width(text);
 }
 
 int ListBoxWidget::AddLine(std::string_view text) {
     const int row = LineCount();
     NoteWidth(text, row);
-    if (m_redraw) {
+    if (redraw_) {
         addItem(ToQString(text));
     } else {
-        m_held.append(ToQString(text));
+        held_.append(ToQString(text));
     }
     return row;
 }
 
 int ListBoxWidget::LineCount() const {
-    return count() + static_cast<int>(m_held.size());
+    return count() + static_cast<int>(held_.size());
 }
 
 void ListBoxWidget::RemoveAllLines() {
-    m_held.clear();
-    m_delegate->widestRow = -1;
-    m_delegate->widestWidth = -1;
+    held_.clear();
+    delegate_->widestRow = -1;
+    delegate_->widestWidth = -1;
     clear();
 }
 
 void ListBoxWidget::SetRedraw(bool redraw) {
-    m_redraw = redraw;
+    redraw_ = redraw;
     if (redraw) {
         InsertHeldLines();
     }
@@ -89,32 +89,32 @@ void ListBoxWidget::SetRedraw(bool redraw) {
 }
 
 void ListBoxWidget::InsertHeldLines() {
-    if (!m_held.isEmpty()) {
-        insertItems(count(), m_held);
-        m_held.clear();
+    if (!held_.isEmpty()) {
+        insertItems(count(), held_);
+        held_.clear();
     }
 }
 
 void ListBoxWidget::NoteWidth(std::string_view text, int row) {
     // Estimated, not laid out: kerning can make a line a pixel or so wider than another whose
     // estimate is the same, and the list then scrolls to within that pixel of the wider one.
-    const int width = m_drawing.EstimatedWidth(text);
-    if (width > m_delegate->widestWidth) {
-        m_delegate->widestWidth = width;
-        m_delegate->widestRow = row;
+    const int width = drawing_.EstimatedWidth(text);
+    if (width > delegate_->widestWidth) {
+        delegate_->widestWidth = width;
+        delegate_->widestRow = row;
     }
 }
 
 void ListBoxWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
-        m_measuring = TextExtents(MeasuringFont(font()));
-        m_drawing = TextExtents(font());
-        m_delegate->widestWidth = -1;
+        measuring_ = TextExtents(MeasuringFont(font()));
+        drawing_ = TextExtents(font());
+        delegate_->widestWidth = -1;
         for (int row = 0; row < count(); ++row) {
             NoteWidth(ToBytes(item(row)->text()), row);
         }
-        for (int i = 0; i < m_held.size(); ++i) {
-            NoteWidth(ToBytes(m_held[i]), count() + i);
+        for (int i = 0; i < held_.size(); ++i) {
+            NoteWidth(ToBytes(held_[i]), count() + i);
         }
     }
     QListWidget::changeEvent(event);
@@ -124,14 +124,14 @@ void ListBoxWidget::focusInEvent(QFocusEvent* event) {
     QListWidget::focusInEvent(event);
     // A menu closing hands the focus back without the list having lost it to another control.
     if (event->reason() != Qt::PopupFocusReason) {
-        m_notify(LBN_SETFOCUS);
+        notify_(LBN_SETFOCUS);
     }
 }
 
 void ListBoxWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     QListWidget::mouseDoubleClickEvent(event);
-    if (m_notifyDoubleClicks && event->button() == Qt::LeftButton) {
-        m_notify(LBN_DBLCLK);
+    if (notifyDoubleClicks_ && event->button() == Qt::LeftButton) {
+        notify_(LBN_DBLCLK);
     }
 }
 
@@ -141,30 +141,30 @@ ProgressBarWidget::ProgressBarWidget(QWidget* parent) : QProgressBar(parent) {
 }
 
 void ProgressBarWidget::SetRange(int lower, int upper) {
-    m_lower = lower;
-    m_upper = upper;
-    m_pos = std::clamp(m_pos, m_lower, std::max(m_lower, m_upper));
+    lower_ = lower;
+    upper_ = upper;
+    pos_ = std::clamp(pos_, lower_, std::max(lower_, upper_));
     Show();
 }
 
 int ProgressBarWidget::SetStep(int step) {
-    return std::exchange(m_step, step);
+    return std::exchange(step_, step);
 }
 
 int ProgressBarWidget::SetPos(int pos) {
-    const int previous = m_pos;
-    m_pos = std::clamp(pos, m_lower, std::max(m_lower, m_upper));
+    const int previous = pos_;
+    pos_ = std::clamp(pos, lower_, std::max(lower_, upper_));
     Show();
     return previous;
 }
 
 int ProgressBarWidget::StepIt() {
-    const int previous = m_pos;
-    m_pos += m_step;
-    if (m_pos > m_upper) {
-        m_pos = m_lower;
-    } else if (m_pos < m_lower) {
-        m_pos = m_upper;
+    const int previous = pos_;
+    pos_ += step_;
+    if (pos_ > upper_) {
+        pos_ = lower_;
+    } else if (pos_ < lower_) {
+        pos_ = upper_;
     }
     Show();
     return previous;
@@ -172,8 +172,8 @@ int ProgressBarWidget::StepIt() {
 
 void ProgressBarWidget::Show() {
     // QProgressBar resets itself when its value leaves its range; the position here never does.
-    QProgressBar::setRange(m_lower, std::max(m_lower, m_upper));
-    setValue(m_pos);
+    QProgressBar::setRange(lower_, std::max(lower_, upper_));
+    setValue(pos_);
 }
 
 namespace {
@@ -227,16 +227,16 @@ IpAddressWidget::IpAddressWidget(QWidget* parent) : QFrame(parent) {
         field->installEventFilter(this);
         connect(field, &QLineEdit::textEdited, this, [this, i] { OnTextEdited(i); });
         layout->addWidget(field, 1);
-        m_fields[static_cast<std::size_t>(i)] = field;
+        fields_[static_cast<std::size_t>(i)] = field;
     }
     setFocusPolicy(Qt::StrongFocus);
-    setFocusProxy(m_fields[0]);
+    setFocusProxy(fields_[0]);
 }
 
 int IpAddressWidget::Address(std::array<BYTE, 4>& fields) const {
     int filled = 0;
     for (std::size_t i = 0; i < 4; ++i) {
-        const QString text = m_fields[i]->text();
+        const QString text = fields_[i]->text();
         fields[i] = static_cast<BYTE>(std::min(text.toInt(), MAX_FIELD));
         filled += text.isEmpty() ? 0 : 1;
     }
@@ -245,12 +245,12 @@ int IpAddressWidget::Address(std::array<BYTE, 4>& fields) const {
 
 void IpAddressWidget::SetAddress(DWORD address) {
     for (std::size_t i = 0; i < 4; ++i) {
-        m_fields[i]->setText(QString::number((address >> (24 - 8 * i)) & 0xFF));
+        fields_[i]->setText(QString::number((address >> (24 - 8 * i)) & 0xFF));
     }
 }
 
 void IpAddressWidget::Clear() {
-    for (QLineEdit* field : m_fields) {
+    for (QLineEdit* field : fields_) {
         field->clear();
     }
 }
@@ -258,7 +258,7 @@ void IpAddressWidget::Clear() {
 QString IpAddressWidget::DottedText() const {
     QStringList fields;
     bool blank = true;
-    for (const QLineEdit* field : m_fields) {
+    for (const QLineEdit* field : fields_) {
         fields.append(field->text());
         blank = blank && field->text().isEmpty();
     }
@@ -267,19 +267,19 @@ QString IpAddressWidget::DottedText() const {
 
 void IpAddressWidget::SetAccessibleName(const QString& name) {
     setAccessibleName(name);
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        m_fields[i]->setAccessibleName(
-            QStringLiteral("%1, field %2 of %3").arg(name).arg(i + 1).arg(m_fields.size()));
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        fields_[i]->setAccessibleName(
+            QStringLiteral("%1, field %2 of %3").arg(name).arg(i + 1).arg(fields_.size()));
     }
 }
 
 int IpAddressWidget::FieldOf(QObject* object) const {
-    const auto found = std::find(m_fields.begin(), m_fields.end(), object);
-    return found == m_fields.end() ? -1 : static_cast<int>(found - m_fields.begin());
+    const auto found = std::find(fields_.begin(), fields_.end(), object);
+    return found == fields_.end() ? -1 : static_cast<int>(found - fields_.begin());
 }
 
 void IpAddressWidget::EnterField(int field, bool selectAll) {
-    QLineEdit* edit = m_fields[static_cast<std::size_t>(field)];
+    QLineEdit* edit = fields_[static_cast<std::size_t>(field)];
     edit->setFocus(Qt::OtherFocusReason);
     if (selectAll) {
         edit->selectAll();
@@ -290,14 +290,14 @@ void IpAddressWidget::EnterField(int field, bool selectAll) {
 }
 
 void IpAddressWidget::Normalise(int field) {
-    QLineEdit* edit = m_fields[static_cast<std::size_t>(field)];
+    QLineEdit* edit = fields_[static_cast<std::size_t>(field)];
     if (!edit->text().isEmpty()) {
         edit->setText(QString::number(std::min(edit->text().toInt(), MAX_FIELD)));
     }
 }
 
 void IpAddressWidget::OnTextEdited(int field) {
-    QLineEdit* edit = m_fields[static_cast<std::size_t>(field)];
+    QLineEdit* edit = fields_[static_cast<std::size_t>(field)];
     if (edit->text().size() == 3 && edit->cursorPosition() == 3) {
         Normalise(field);
         if (field < 3) {
@@ -321,7 +321,7 @@ bool IpAddressWidget::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool IpAddressWidget::HandleKey(int field, QKeyEvent* key) {
-    QLineEdit* edit = m_fields[static_cast<std::size_t>(field)];
+    QLineEdit* edit = fields_[static_cast<std::size_t>(field)];
     if (key->matches(QKeySequence::Paste)) {
         Paste(field);
         return true;
@@ -352,7 +352,7 @@ bool IpAddressWidget::HandleKey(int field, QKeyEvent* key) {
         case Qt::Key_Right:
             if (atEnd && field < 3) {
                 EnterField(field + 1, false);
-                m_fields[static_cast<std::size_t>(field + 1)]->home(false);
+                fields_[static_cast<std::size_t>(field) + 1]->home(false);
                 return true;
             }
             return false;
@@ -365,11 +365,11 @@ void IpAddressWidget::Paste(int field) {
     const QString text = QApplication::clipboard()->text();
     if (const auto address = DottedAddress(text)) {
         for (std::size_t i = 0; i < 4; ++i) {
-            m_fields[i]->setText(QString::number((*address)[i]));
+            fields_[i]->setText(QString::number((*address)[i]));
         }
         EnterField(3, false);
         return;
     }
     // The field's validator refuses anything but digits; a third digit moves on as if typed.
-    m_fields[static_cast<std::size_t>(field)]->insert(text.trimmed());
+    fields_[static_cast<std::size_t>(field)]->insert(text.trimmed());
 }

@@ -27,7 +27,7 @@ class NotifyingLabel : public QLabel {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
-    Notify m_notify;
+    Notify notify_;
 };
 
 /// A single-selection list box that reports getting the focus and, optionally, double clicks.
@@ -61,36 +61,36 @@ class ListBoxWidget : public QListWidget {
     /// Remembers the line if it is wider than every other: the list scrolls as far as that one.
     void NoteWidth(std::string_view text, int row);
 
-    Notify m_notify;
-    bool m_notifyDoubleClicks;
+    Notify notify_;
+    bool notifyDoubleClicks_;
     // Made once per font: a list fill measures every row many times.
-    TextExtents m_measuring;
-    TextExtents m_drawing;
-    WidestLineDelegate* m_delegate;
-    QStringList m_held;
-    bool m_redraw = true;
+    TextExtents measuring_;
+    TextExtents drawing_;
+    WidestLineDelegate* delegate_;
+    QStringList held_;
+    bool redraw_ = true;
 };
 
-/// A progress bar with the platform's range, step and wrap-around.
+/// A progress bar with the range, step and wrap-around of Windows' progress bars.
 class ProgressBarWidget : public QProgressBar {
   public:
     explicit ProgressBarWidget(QWidget* parent);
 
     void SetRange(int lower, int upper);
-    int Lower() const { return m_lower; }
-    int Upper() const { return m_upper; }
+    int Lower() const { return lower_; }
+    int Upper() const { return upper_; }
     int SetStep(int step);
     int SetPos(int pos);
-    int Pos() const { return m_pos; }
+    int Pos() const { return pos_; }
     int StepIt();
 
   private:
     void Show();
 
-    int m_lower = 0;
-    int m_upper = 100;
-    int m_step = 10;
-    int m_pos = 0;
+    int lower_ = 0;
+    int upper_ = 100;
+    int step_ = 10;
+    int pos_ = 0;
 };
 
 /// Four fields of 0 to 255 with dots between them; one stop in the tab order.
@@ -121,5 +121,5 @@ class IpAddressWidget : public QFrame {
     /// A dotted address fills all four fields; anything else goes into the field as typed.
     void Paste(int field);
 
-    std::array<QLineEdit*, 4> m_fields{};
+    std::array<QLineEdit*, 4> fields_{};
 };

@@ -17,44 +17,44 @@
 #include "Text.h"
 
 DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& dialogTemplate, QWidget* parent)
-    : QDialog(parent), m_owner(owner), m_template(dialogTemplate) {
+    : QDialog(parent), owner_(owner), template_(dialogTemplate) {
     static const bool accessibleTextInstalled = (AccessibleText::Install(), true);
     static_cast<void>(accessibleTextInstalled);
     setFont(DialogFont());
-    m_baseUnits = BaseUnitsFor(dialogTemplate, font());
+    baseUnits_ = BaseUnitsFor(dialogTemplate, font());
     setWindowTitle(ToQString(dialogTemplate.caption));
     RECT client{0, 0, dialogTemplate.cx, dialogTemplate.cy};
-    MapDialogUnits(client, m_baseUnits);
+    MapDialogUnits(client, baseUnits_);
     setFixedSize(client.right, client.bottom);
     for (const DialogItem& item : dialogTemplate.items) {
-        m_controls.push_back({&item, MakeControl(item)});
+        controls_.push_back({&item, MakeControl(item)});
     }
     new QShortcut(QKeySequence(Qt::Key_F1), this,
-                  [this] { m_owner.DispatchHelp(IdOf(focusWidget())); });
+                  [this] { owner_.DispatchHelp(IdOf(focusWidget())); });
     new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this,
                   [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
     new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this,
-                  [this] { m_owner.DispatchSysCommand(SC_CLOSE, 0); });
+                  [this] { owner_.DispatchSysCommand(SC_CLOSE, 0); });
 }
 
 DialogWindow::~DialogWindow() {
     // The controls go first, while their last notifications can still reach a whole dialog.
-    for (const Control& control : m_controls) {
+    for (const Control& control : controls_) {
         delete control.widget;
     }
-    m_controls.clear();
-    m_owner.OnWindowDestroyed();
+    controls_.clear();
+    owner_.OnWindowDestroyed();
 }
 
 QWidget* DialogWindow::MakeControl(const DialogItem& item) {
     const Notify notify = [this, id = item.id](Notification code) {
-        m_owner.DispatchCommand(id, code);
+        owner_.DispatchCommand(id, code);
     };
     QWidget* widget = nullptr;
     switch (item.kind) {
         case ControlKind::GroupBox: {
             auto* box = new QGroupBox(ToQString(item.text), this);
-            // Like the platform's group boxes, transparent to the mouse.
+            // Like Windows' group boxes, transparent to the mouse.
             box->setAttribute(Qt::WA_TransparentForMouseEvents);
             widget = box;
             break;
@@ -115,7 +115,7 @@ QWidget* DialogWindow::MakeControl(const DialogItem& item) {
             widget = new ProgressBarWidget(this);
             break;
     }
-    const RECT rect = ItemRect(item, m_baseUnits);
+    const RECT rect = ItemRect(item, baseUnits_);
     widget->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     if (item.kind == ControlKind::Icon) {
         widget->resize(32, 32);
@@ -132,7 +132,7 @@ QWidget* DialogWindow::MakeControl(const DialogItem& item) {
 }
 
 int DialogWindow::IdOf(const QWidget* widget) const {
-    for (const Control& control : m_controls) {
+    for (const Control& control : controls_) {
         if (widget && (control.widget == widget || control.widget->isAncestorOf(widget))) {
             return control.item->id;
         }
@@ -141,13 +141,13 @@ int DialogWindow::IdOf(const QWidget* widget) const {
 }
 
 void DialogWindow::NameControls(const std::set<int>& valueIds) {
-    const std::vector<std::string> names = AccessibleNames(m_template, valueIds);
-    for (std::size_t i = 0; i < m_controls.size(); ++i) {
+    const std::vector<std::string> names = AccessibleNames(template_, valueIds);
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
         const QString name = ToQString(names[i]);
-        if (auto* address = dynamic_cast<IpAddressWidget*>(m_controls[i].widget)) {
+        if (auto* address = dynamic_cast<IpAddressWidget*>(controls_[i].widget)) {
             address->SetAccessibleName(name);
         } else {
-            m_controls[i].widget->setAccessibleName(name);
+            controls_[i].widget->setAccessibleName(name);
         }
     }
 }
@@ -170,7 +170,7 @@ void DialogWindow::ApplyStyle(DWORD style) {
 }
 
 void DialogWindow::ShowDefaultButton(int id) {
-    for (const Control& control : m_controls) {
+    for (const Control& control : controls_) {
         if (auto* button = qobject_cast<QPushButton*>(control.widget)) {
             button->setDefault(control.item->id == id);
         }
@@ -178,7 +178,7 @@ void DialogWindow::ShowDefaultButton(int id) {
 }
 
 void DialogWindow::FocusFirstTabStop() {
-    for (const Control& control : m_controls) {
+    for (const Control& control : controls_) {
         if ((control.item->style & WS_TABSTOP) && !control.widget->isHidden() &&
             control.widget->isEnabled()) {
             control.widget->setFocus(Qt::OtherFocusReason);
@@ -189,8 +189,8 @@ void DialogWindow::FocusFirstTabStop() {
 
 int DialogWindow::FocusedControl() const {
     const QWidget* focused = focusWidget();
-    for (std::size_t i = 0; i < m_controls.size(); ++i) {
-        const QWidget* widget = m_controls[i].widget;
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        const QWidget* widget = controls_[i].widget;
         if (focused && (widget == focused || widget->isAncestorOf(focused))) {
             return static_cast<int>(i);
         }
@@ -200,12 +200,12 @@ int DialogWindow::FocusedControl() const {
 
 bool DialogWindow::focusNextPrevChild(bool next) {
     // Template order, tab stops only, hidden and disabled controls skipped.
-    const int count = static_cast<int>(m_controls.size());
+    const int count = static_cast<int>(controls_.size());
     const int start = FocusedControl();
     for (int step = 1; step <= count; ++step) {
         const int origin = start < 0 ? (next ? -1 : count) : start;
         const int i = ((origin + (next ? step : -step)) % count + count) % count;
-        const Control& control = m_controls[static_cast<std::size_t>(i)];
+        const Control& control = controls_[static_cast<std::size_t>(i)];
         if ((control.item->style & WS_TABSTOP) && !control.widget->isHidden() &&
             control.widget->isEnabled()) {
             control.widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
@@ -220,32 +220,33 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (qobject_cast<QPushButton*>(focusWidget())) {
-                m_owner.DispatchCommand(IdOf(focusWidget()), BN_CLICKED);
+                owner_.DispatchCommand(IdOf(focusWidget()), BN_CLICKED);
             } else {
                 RunDefaultButton();
             }
             break;
         case Qt::Key_Escape:
-            m_owner.DispatchCommand(IDCANCEL, BN_CLICKED);
+            owner_.DispatchCommand(IDCANCEL, BN_CLICKED);
             break;
         default:
-            QWidget::keyPressEvent(event);
+            // Past QDialog, whose own Enter and Escape handling is replaced above.
+            QWidget::keyPressEvent(event);  // NOLINT(bugprone-parent-virtual-call)
     }
 }
 
 void DialogWindow::RunDefaultButton() {
-    const int id = m_owner.GetDefID();
-    const CWnd* control = m_owner.GetDlgItem(id);
+    const int id = owner_.GetDefID();
+    const CWnd* control = owner_.GetDlgItem(id);
     // Hidden does not matter; disabled does.
     if (!control || control->IsWindowEnabled()) {
-        m_owner.DispatchCommand(id, BN_CLICKED);
+        owner_.DispatchCommand(id, BN_CLICKED);
     }
 }
 
 void DialogWindow::closeEvent(QCloseEvent* event) {
     // The close box and the window manager's close are the system command; the dialog decides.
     event->ignore();
-    m_owner.DispatchSysCommand(SC_CLOSE, 0);
+    owner_.DispatchSysCommand(SC_CLOSE, 0);
 }
 
 void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
@@ -257,7 +258,7 @@ void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
 void DialogWindow::ShowSystemMenu(const QPoint& globalPos) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const CMenu& items = *m_owner.GetSystemMenu();
+    const CMenu& items = *owner_.GetSystemMenu();
     for (int pos = 0; pos < items.GetMenuItemCount(); ++pos) {
         if (items.IsSeparator(pos)) {
             menu->addSeparator();
@@ -265,10 +266,10 @@ void DialogWindow::ShowSystemMenu(const QPoint& globalPos) {
         }
         const UINT id = items.GetMenuItemID(pos);
         QAction* action = menu->addAction(ToQString(items.GetMenuString(pos)));
-        // The command arrives once the menu has gone, as the platform posts it.
+        // The command arrives once the menu has gone, as Windows posts it.
         connect(action, &QAction::triggered, this, [this, id] {
             QMetaObject::invokeMethod(
-                this, [this, id] { m_owner.DispatchSysCommand(id, 0); }, Qt::QueuedConnection);
+                this, [this, id] { owner_.DispatchSysCommand(id, 0); }, Qt::QueuedConnection);
         });
     }
     menu->popup(globalPos);
@@ -276,27 +277,27 @@ void DialogWindow::ShowSystemMenu(const QPoint& globalPos) {
 
 void DialogWindow::StartTimer(UINT_PTR id, UINT elapseMs) {
     StopTimer(id);
-    m_timers[id] = startTimer(static_cast<int>(elapseMs));
+    timers_[id] = startTimer(static_cast<int>(elapseMs));
 }
 
 bool DialogWindow::StopTimer(UINT_PTR id) {
-    const auto found = m_timers.find(id);
-    if (found == m_timers.end()) {
+    const auto found = timers_.find(id);
+    if (found == timers_.end()) {
         return false;
     }
     killTimer(found->second);
-    m_timers.erase(found);
+    timers_.erase(found);
     return true;
 }
 
 bool DialogWindow::TimerRunning(UINT_PTR id) const {
-    return m_timers.contains(id);
+    return timers_.contains(id);
 }
 
 void DialogWindow::timerEvent(QTimerEvent* event) {
-    for (const auto& [id, qtId] : m_timers) {
+    for (const auto& [id, qtId] : timers_) {
         if (qtId == event->timerId()) {
-            m_owner.DispatchTimer(id);
+            owner_.DispatchTimer(id);
             return;
         }
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The Qt window of a CDialog: its controls made from the template, and the keyboard, mouse and
-// timer handling of the platform's dialog manager.
+// timer handling of Windows' dialog manager.
 
 #include <QDialog>
 #include <map>
@@ -20,7 +20,7 @@ class DialogWindow : public QDialog {
         const DialogItem* item;
         QWidget* widget;
     };
-    const std::vector<Control>& Controls() const { return m_controls; }
+    const std::vector<Control>& Controls() const { return controls_; }
     /// The template id of the control that is or holds `widget`; IDC_STATIC for none.
     int IdOf(const QWidget* widget) const;
 
@@ -44,13 +44,13 @@ class DialogWindow : public QDialog {
 
   private:
     QWidget* MakeControl(const DialogItem& item);
-    /// The index in m_controls of the control that holds the focus, or -1.
+    /// The index in controls_ of the control that holds the focus, or -1.
     int FocusedControl() const;
     void RunDefaultButton();
 
-    CDialog& m_owner;
-    const DialogTemplate& m_template;
-    DialogBaseUnits m_baseUnits;
-    std::vector<Control> m_controls;
-    std::map<UINT_PTR, int> m_timers;  // dialog timer id -> Qt timer id
+    CDialog& owner_;
+    const DialogTemplate& template_;
+    DialogBaseUnits baseUnits_;
+    std::vector<Control> controls_;
+    std::map<UINT_PTR, int> timers_;  // dialog timer id -> Qt timer id
 };

@@ -3,7 +3,7 @@
 
 #include <QIcon>
 
-#include "Resources.h"
+#include "ResourceRegistry.h"
 
 #include <QPixmap>
 

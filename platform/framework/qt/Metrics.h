@@ -15,7 +15,7 @@ QFont DialogFont();
 /// offset in dialog units.
 QFont MeasuringFont(const QFont& dialogFont);
 
-/// Pixels per 4 horizontal and per 8 vertical dialog units, as the platform derives them from a
+/// Pixels per 4 horizontal and per 8 vertical dialog units, as Windows derives them from a
 /// dialog's font: the average width of the letters A-Z and a-z, rounded, and the font's height.
 struct DialogBaseUnits {
     int x;
@@ -32,7 +32,7 @@ void MapDialogUnits(RECT& rect, DialogBaseUnits units);
 /// Where a template's control lies, in pixels.
 RECT ItemRect(const DialogItem& item, DialogBaseUnits units);
 
-/// The base units of a dialog made from a template in `font`: the platform's (BaseUnitsOf), with
+/// The base units of a dialog made from a template in `font`: Windows' (BaseUnitsOf), with
 /// x raised just enough that each fixed label (IDC_STATIC) of one line holds its whole text. The
 /// templates were drawn for a font whose texts are narrower against its average letter than ours;
 /// a label would otherwise wrap its last word out of sight. A label with an id may get its text at

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::int32_t NOT_MEASURED = std::numeric_limits<std::int32_t>::min();
-constexpr std::size_t PAIRS = 256 * 256;
+constexpr std::size_t PAIRS = std::size_t{256} * 256;
 
 // A tab's width depends on where it stands, Qt ends a measured text at U+009C, and a soft
 // hyphen shows only at the end of a line.

@@ -6,7 +6,7 @@
 #include "TestNetns.h"
 
 int main(int argc, char** argv) {
-    quernet::testns::EnterPrivateNetns();
+    quernet::test::EnterPrivateNetns();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -21,7 +21,7 @@
 
 extern char** environ;
 
-namespace quernet::testns {
+namespace quernet::test {
 namespace {
 
 std::string& EnterFailure() {
@@ -131,6 +131,7 @@ bool Ip(const std::vector<std::string>& args) {
     std::vector<std::string> words{"ip"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
@@ -207,4 +208,4 @@ std::unique_ptr<PeerNetns> PeerNetns::Create(const std::string& local, const std
     return ready ? std::move(netns) : nullptr;
 }
 
-}  // namespace quernet::testns
+}  // namespace quernet::test

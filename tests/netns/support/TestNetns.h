@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quernet::testns {
+namespace quernet::test {
 
 /// Moves this process into a network namespace of its own with loopback up: a new network
 /// namespace as root, else a new user namespace with one, this user being root in it. Call it
@@ -67,10 +67,10 @@ class PeerNetns {
     std::string local_;
 };
 
-}  // namespace quernet::testns
+}  // namespace quernet::test
 
 /// First statement of a test (or its SetUp) that opens real sockets.
-#define QUERNET_SKIP_UNLESS_PRIVATE_NETNS()                                    \
-    if (const std::string quernetSkipReason = ::quernet::testns::SkipReason(); \
-        !quernetSkipReason.empty())                                            \
+#define QUERNET_SKIP_UNLESS_PRIVATE_NETNS()                                  \
+    if (const std::string quernetSkipReason = ::quernet::test::SkipReason(); \
+        !quernetSkipReason.empty())                                          \
     GTEST_SKIP() << quernetSkipReason

@@ -1,4 +1,4 @@
-#include "Command.h"
+#include "ReceivedCommand.h"
 
 #include <vector>
 
@@ -33,16 +33,16 @@ bool ReadAddresses(const std::vector<std::string_view>& fields, std::size_t firs
     return true;
 }
 
-std::string Check(ConfigCommand& command, const std::vector<std::string_view>& fields) {
+std::string Check(ReceivedCommand& command, const std::vector<std::string_view>& fields) {
     if (fields.size() < 2) {
         return "no command number";
     }
     if (fields[1] == "5") {
         if (fields.size() == 3 && fields[2] == "1") {
-            command.kind = ConfigCommand::kDhcp;
+            command.kind = ReceivedCommand::Kind::Dhcp;
             return {};
         }
-        command.kind = ConfigCommand::kFixed;
+        command.kind = ReceivedCommand::Kind::Fixed;
         if (fields.size() != 6 || fields[2] != "0") {
             return "command 5 needs \"1\" or \"0\" and three addresses";
         }
@@ -51,7 +51,7 @@ std::string Check(ConfigCommand& command, const std::vector<std::string_view>& f
         return read ? std::string() : "bad address in command 5";
     }
     if (fields[1] == "6") {
-        command.kind = ConfigCommand::kSecondInterface;
+        command.kind = ReceivedCommand::Kind::SecondInterface;
         if (fields.size() != 5) {
             return "command 6 needs two addresses and the trailer token";
         }
@@ -65,9 +65,9 @@ std::string Check(ConfigCommand& command, const std::vector<std::string_view>& f
 
 }  // namespace
 
-ConfigCommand ParseCommand(std::string_view text) {
+ReceivedCommand ParseCommand(std::string_view text) {
     const std::vector<std::string_view> fields = SplitAtBlanks(text);
-    ConfigCommand command;
+    ReceivedCommand command;
     command.id = fields[0];
     command.fault = Check(command, fields);
     return command;

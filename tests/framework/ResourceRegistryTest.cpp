@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Resources.h"
+#include "ResourceRegistry.h"
 
+namespace quernet::test {
 namespace {
 
 TEST(Resources, StringsLoadByNumberAndMissingOnesAreEmpty) {
@@ -26,3 +27,4 @@ TEST(Resources, IconsLoadByNumber) {
 }
 
 }  // namespace
+}  // namespace quernet::test

@@ -3,5 +3,9 @@
 
 #include "DialogTemplate.h"
 
+namespace quernet {
+
 /// IDD_MAIN: the main window.
 const DialogTemplate& MainDialogTemplate();
+
+}  // namespace quernet

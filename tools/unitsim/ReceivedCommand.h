@@ -8,17 +8,17 @@
 
 namespace quernet::sim {
 
-struct ConfigCommand {
-    enum Kind { kDhcp, kFixed, kSecondInterface };
+struct ReceivedCommand {
+    enum class Kind { Dhcp, Fixed, SecondInterface };
 
     std::string id;  // the first field: the unit it is addressed to
-    Kind kind = kDhcp;
-    Interface addresses;  // kFixed: all three; kSecondInterface: ip and mask
+    Kind kind = Kind::Dhcp;
+    Interface addresses;  // Fixed: all three; SecondInterface: ip and mask
     std::string fault;    // why the command is malformed; empty when it is sound
 };
 
 /// Reads "ID 5 1", "ID 5 0 IP MASK GW" and "ID 6 IP MASK TRAILER_TOKEN": fields separated by
 /// exactly one blank, addresses as dotted octets (zero-filled or not).
-ConfigCommand ParseCommand(std::string_view text);
+ReceivedCommand ParseCommand(std::string_view text);
 
 }  // namespace quernet::sim

@@ -1,4 +1,4 @@
-#include "Resources.h"
+#include "ResourceRegistry.h"
 
 #include <map>
 
