@@ -19,8 +19,9 @@ class [[nodiscard]] ErrorOr {
     /// Success of a call that has no value of its own.
     ErrorOr() requires std::same_as<T, std::monostate>
     = default;
-    ErrorOr(T value) : result_(std::move(value)) {}
-    ErrorOr(SystemError error) : result_(error) {}
+    // Implicit, so that a wrapper leaves with `return value;` or `return SystemError{errno};`.
+    ErrorOr(T value) : result_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+    ErrorOr(SystemError error) : result_(error) {}   // NOLINT(google-explicit-constructor)
 
     explicit operator bool() const { return std::holds_alternative<T>(result_); }
 

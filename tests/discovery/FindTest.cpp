@@ -50,8 +50,8 @@ TEST_F(FindTest, NoReplyShowsNoUnitsFoundAndLeavesTheListEmpty) {
 
 TEST_F(FindTest, RefusedInterfaceShowsItsBoxOnceBeforeTheOthersUnitsAreListed) {
     // A kill switch on the first interface: everything sent out of it is refused.
-    sockets.interfaces = {{"wlan0", quernet::Ipv4(192, 168, 1, 5)}, {"eth0", COMPUTER}};
-    sockets.Fail(quernet::FakeSockets::Call::SendTo, 1, EPERM);
+    sockets.interfaces = {{"wlan0", Ipv4(192, 168, 1, 5)}, {"eth0", COMPUTER}};
+    sockets.Fail(FakeSockets::Call::SendTo, 1, EPERM);
     Answer("id=5E6F70 ip=10.0.0.12 name=Store room", 1);
     int linesWhileTheBoxShows = -1;
     boxes.onShow = [&](const MessageBoxRequest&) { linesWhileTheBoxShows = List().GetCount(); };

@@ -11,10 +11,6 @@
 namespace quernet::test {
 namespace {
 
-using quernet::test::ComputerAddresses;
-using quernet::test::LogField;
-using quernet::test::UnitEvents;
-
 class LanFindTest : public LanDialogFixture {
   protected:
     /// Find at real speed; the ID and Idx of every line shown.
