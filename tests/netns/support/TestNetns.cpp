@@ -203,8 +203,9 @@ std::unique_ptr<PeerNetns> PeerNetns::Create(const std::string& local, const std
     std::unique_ptr<PeerNetns> netns(new PeerNetns(home, peer, local));
     const bool linked = Ip({"link", "add", local, "type", "veth", "peer", "name", remote, "netns",
                             "/proc/self/fd/" + std::to_string(peer)});
-    fcntl(peer, F_SETFD, FD_CLOEXEC);
-    const bool ready = loopback && linked && Ip({"addr", "add", localCidr, "dev", local}) &&
+    const bool closedOnExec = fcntl(peer, F_SETFD, FD_CLOEXEC) == 0;
+    const bool ready = closedOnExec && loopback && linked &&
+                       Ip({"addr", "add", localCidr, "dev", local}) &&
                        Ip({"link", "set", local, "up"}) && netns->Run([&] {
                            return Ip({"addr", "add", remoteCidr, "dev", remote}) &&
                                   Ip({"link", "set", remote, "up"}) && WaitUntilRunning(remote);
