@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "AddressEntry.h"
 #include "UnitOutput.h"
 
 namespace quernet::cli {
@@ -85,7 +86,7 @@ void Cli::TellNoTarget(const Change& change, const Target& target, std::string_v
 }
 
 void Cli::ShowProblem(NetProblem problem) {
-    if (problem == NetProblem::TcpIp) {
+    if (problem == NetProblem::TcpIp && !std::exchange(refusalTold_, false)) {
         const int error = env_.sockets.LastError();
         progress_.Clear();
         env_.err << PROGRAM << ": the network failed: a UDP socket could not be made or used"
@@ -95,9 +96,42 @@ void Cli::ShowProblem(NetProblem problem) {
 }
 
 void Cli::ShowBindFailed(unsigned error) {
+    if (std::exchange(refusalTold_, false)) {
+        return;
+    }
     progress_.Clear();
     env_.err << PROGRAM << ": the network failed: bind failed with error " << error << " ("
              << std::strerror(static_cast<int>(error)) << ")\n";
+}
+
+namespace {
+
+const char* CallOf(RefusedAt step) {
+    switch (step) {
+        case RefusedAt::Socket:
+            return "socket";
+        case RefusedAt::Bind:
+            return "bind";
+        case RefusedAt::Send:
+            return "sendto";
+    }
+    return "a call";
+}
+
+}  // namespace
+
+void Cli::InterfaceRefused(const RefusedInterface& refused) {
+    progress_.Clear();
+    env_.err << PROGRAM << ": the network failed on " << refused.interface.name << ' '
+             << DottedAddress(refused.interface.address) << ": ";
+    if (refused.error == 0) {
+        env_.err << "sendto sent the datagram short\n";
+    } else {
+        env_.err << CallOf(refused.step) << " failed with error " << refused.error << " ("
+                 << std::strerror(refused.error) << ")\n";
+    }
+    // The net layer follows its refusals with one summary box for the window; this line said it.
+    refusalTold_ = true;
 }
 
 void Cli::ShowFindProgress(int /*lower*/, int /*upper*/, int /*step*/) {
