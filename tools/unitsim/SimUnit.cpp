@@ -22,7 +22,7 @@ constexpr FaultName FAULT_NAMES[] = {
     {"oversize", Fault::Oversize},    {"empty", Fault::Empty},
     {"no-index", Fault::NoIndex},     {"short-index", Fault::ShortIndex},
     {"long-index", Fault::LongIndex}, {"missing-fields", Fault::MissingFields},
-    {"odd-name", Fault::OddName},
+    {"odd-name", Fault::OddName},     {"ignore-commands", Fault::IgnoreCommands},
 };
 
 /// Cuts `text` at `separator`: returns the part before it and leaves the rest in `text`.
