@@ -10,7 +10,7 @@
 
 void CQuernetDlg::OnFind() {
     ClearSelectedUnit();
-    m_nCountdownState = COUNTDOWN_DISCOVERY;
+    m_nCountdownState = CountdownState::Discovery;
     if (FindUnits() == quernet::FindResult::UnitsFound) {
         FillUnitList();
     }

@@ -45,7 +45,7 @@ TEST_F(FindTest, NoReplyShowsNoUnitsFoundAndLeavesTheListEmpty) {
     EXPECT_EQ(boxes.boxes[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
     EXPECT_EQ(List().GetCount(), 0);
     EXPECT_FALSE(Widget(IDC_SEND)->isEnabled());
-    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_DISCOVERY);
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Discovery);
 }
 
 TEST_F(FindTest, FindClearsTheShownUnitButKeepsTheWorkingCopies) {

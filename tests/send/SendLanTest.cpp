@@ -83,9 +83,9 @@ class LanSendTest : public LanDialogFixture {
     void SendAndWaitForTheNewList() {
         Click(IDC_SEND);
         ASSERT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
-        ASSERT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_ARMED);
+        ASSERT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Armed);
         ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return dialog.m_nCountdownState == CQuernetDlg::COUNTDOWN_IDLE; },
+            [this] { return dialog.m_nCountdownState == CQuernetDlg::CountdownState::Idle; },
             COUNTDOWN_DONE_MS));
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
     }
