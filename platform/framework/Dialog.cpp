@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "MessageBox.h"
 #include "WinApp.h"
@@ -38,9 +39,24 @@ int InitialDefId(const DialogTemplate& dialogTemplate) {
 // What the framework shows when a handler fails instead of finishing.
 void ReportHandlerFailure(const std::exception& failure) {
     const bool badArgument = dynamic_cast<const std::invalid_argument*>(&failure) != nullptr;
-    ShowMessageBox({nullptr, badArgument ? "Encountered an improper argument." : failure.what(),
-                    AfxGetAppTitle(), MB_ICONSTOP});
+    ShowFailureBox(badArgument ? IMPROPER_ARGUMENT : failure.what());
 }
+
+/// Gives a variable a value for as long as it lives, and the old one back however its scope is
+/// left.
+template <class T>
+class ScopedValue {
+  public:
+    ScopedValue(T& variable, T value)
+        : variable_(variable), saved_(std::exchange(variable, value)) {}
+    ~ScopedValue() { variable_ = saved_; }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+  private:
+    T& variable_;
+    T saved_;
+};
 
 // A dialog belongs to a window, never to a control: to the window the control lies in.
 HWND TopLevelOf(const CWnd* wnd) {
@@ -250,13 +266,15 @@ void CDialog::OnCancel() {
 
 template <class Handler>
 void CDialog::RunHandler(Handler&& handler, std::function<void()> processing) {
-    const std::function<void()>* outer = std::exchange(m_defaultProcessing, &processing);
+    // A handler may run another (a timer tick delivered inside it): each has its own Default(),
+    // and the outer one's comes back however the inner one ends, also by a failure that is no
+    // std::exception and so passes on to the caller.
+    const ScopedValue<const std::function<void()>*> inner(m_defaultProcessing, &processing);
     try {
         handler();
     } catch (const std::exception& failure) {
         ReportHandlerFailure(failure);
     }
-    m_defaultProcessing = outer;
 }
 
 void CDialog::DispatchCommand(int nID, Notification code) {

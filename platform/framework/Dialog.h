@@ -107,7 +107,8 @@ class CDialog : public CWnd {
     void DispatchSysCommand(UINT nID, LPARAM lParam);
     void DispatchTimer(UINT_PTR nIDEvent);
     void DispatchHelp(int focusedId);
-    /// Runs a handler with `processing` as its Default(); a failure is reported, not thrown.
+    /// Runs a handler with `processing` as its Default(). A std::exception that ends it is
+    /// reported in a box, not thrown; anything else thrown passes on.
     template <class Handler>
     void RunHandler(Handler&& handler, std::function<void()> processing);
     void DefaultSysCommand(UINT nID);
