@@ -1,12 +1,12 @@
 // "Send": checking the new configuration and sending it.
 
 #include <array>
-#include <cstdio>
 #include <span>
 #include <string>
 #include <utility>
 
 #include "ConfigCommand.h"
+#include "DottedAddress.h"
 #include "QuernetDlg.h"
 #include "ResourceIds.h"
 
@@ -30,10 +30,7 @@ UINT ReadAddressEntries(std::span<const AddressEntry> entries) {
         if (filled != ADDRESS_FIELDS && !(entry.blankAllowed && filled == 0)) {
             return entry.badEntry;
         }
-        char dotted[sizeof "255.255.255.255"];
-        std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", unsigned{field[0]}, unsigned{field[1]},
-                      unsigned{field[2]}, unsigned{field[3]});
-        entry.text = dotted;
+        entry.text = quernet::DottedAddress(MAKEIPADDRESS(field[0], field[1], field[2], field[3]));
     }
     return 0;
 }
