@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ConfigCommand.h"
+#include "Controls.h"
 #include "Dialog.h"
 #include "Discovery.h"
 #include "NetObserver.h"

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "Controls.h"
+#include "DialogTemplate.h"
 #include "MessageBox.h"
 #include "WinApp.h"
 #include "qt/DialogWindow.h"
@@ -84,7 +86,8 @@ void CDialog::MakeWindow(HWND owner) {
     m_style = m_template.style;
     m_systemMenu = CMenu();
     m_systemMenu.AppendMenu(MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
-    m_window = std::make_unique<DialogWindow>(*this, m_template, owner);
+    DialogEvents& events = *this;
+    m_window = std::make_unique<DialogWindow>(events, m_template, m_systemMenu, owner);
     m_hWnd = m_window.get();
     for (const DialogWindow::Control& control : m_window->Controls()) {
         if (control.item->id != IDC_STATIC) {
@@ -93,7 +96,7 @@ void CDialog::MakeWindow(HWND owner) {
             m_controls[control.item->id] = std::move(object);
         }
     }
-    m_window->ShowDefaultButton(m_defId);
+    m_window->SetDefaultButton(m_defId);
     m_window->ApplyStyle(m_style);
     m_makingWindow = true;
     const BOOL focusFirst = OnInitDialog();
@@ -146,7 +149,7 @@ void CDialog::DestroyWindow() {
     m_window.reset();
 }
 
-void CDialog::OnWindowDestroyed() {
+void CDialog::WindowDestroyed() {
     // Qt may delete the window with its parent: then it is no longer ours to delete.
     static_cast<void>(m_window.release());
     for (CWnd* control : m_attached) {
@@ -168,7 +171,7 @@ BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
     if (!m_window) {
         return FALSE;
     }
-    CDataExchange exchange(this, bSaveAndValidate);
+    CDataExchange exchange(*this, bSaveAndValidate);
     DoDataExchange(&exchange);
     return TRUE;
 }
@@ -181,7 +184,7 @@ CWnd* CDialog::GetDlgItem(int nID) const {
 void CDialog::SetDefID(int nID) {
     m_defId = nID;
     if (m_window) {
-        m_window->ShowDefaultButton(nID);
+        m_window->SetDefaultButton(nID);
     }
 }
 
@@ -298,11 +301,12 @@ void CDialog::DefaultCommand(int nID) {
     }
 }
 
-void CDialog::DispatchSysCommand(UINT nID, LPARAM lParam) {
+void CDialog::DispatchSysCommand(UINT nID) {
     for (const MessageMapEntry& entry : GetMessageMap()) {
         if (const auto* handler =
                 std::get_if<MessageMapEntry::SysCommandHandler>(&entry.Target())) {
-            RunHandler([&] { (this->*(*handler))(nID, lParam); },
+            // None of the commands here carries a parameter (no mouse position).
+            RunHandler([&] { (this->*(*handler))(nID, 0); },
                        [this, nID] { DefaultSysCommand(nID); });
             return;
         }
@@ -353,11 +357,11 @@ void CDialog::DispatchHelp(int focusedId) {
     }
 }
 
-void CDialog::OnAttachControl(CWnd& control) {
+void CDialog::ControlAttached(CWnd& control) {
     m_attached.push_back(&control);
 }
 
-void CDialog::OnExchangeText(int nIDC) {
+void CDialog::TextExchanged(int nIDC) {
     if (m_valueIds.insert(nIDC).second && m_window && !m_makingWindow) {
         m_window->NameControls(m_valueIds);
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Wnd.h"
+#include "WinTypes.h"
 
 struct MessageBoxRequest {
     HWND owner;  // the window the box is modal to; nullptr for none

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "ContextMenuRequest.h"
+#include "Controls.h"
 #include "Dialog.h"
+#include "DialogTemplate.h"
 #include "MessageBoxRecorder.h"
 
 namespace quernet::test {
