@@ -268,7 +268,7 @@ void CDialog::OnCancel() {
 }
 
 template <class Handler>
-void CDialog::RunHandler(Handler&& handler, std::function<void()> processing) {
+void CDialog::RunHandler(Handler&& handler, const std::function<void()>& processing) {
     // A handler may run another (a timer tick delivered inside it): each has its own Default(),
     // and the outer one's comes back however the inner one ends, also by a failure that is no
     // std::exception and so passes on to the caller.

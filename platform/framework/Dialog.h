@@ -113,7 +113,7 @@ class CDialog : public CWnd, private DialogEvents, private DataExchangeHost {
     /// Runs a handler with `processing` as its Default(). A std::exception that ends it is
     /// reported in a box, not thrown; anything else thrown passes on.
     template <class Handler>
-    void RunHandler(Handler&& handler, std::function<void()> processing);
+    void RunHandler(Handler&& handler, const std::function<void()>& processing);
     void DefaultSysCommand(UINT nID);
     void DefaultCommand(int nID);
 
