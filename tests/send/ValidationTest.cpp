@@ -233,7 +233,7 @@ TEST_F(SendTest, CommandOutOnOneInterfaceOfTwoStartsTheCountdownAfterOneBox) {
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Windows TCP/IP Problem"});
     EXPECT_EQ(Commands(), std::vector<std::string>{"0A1B2C 5 1"});
     EXPECT_EQ(sockets.sent.back().from, COMPUTER);
-    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_ARMED);
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Armed);
     EXPECT_TRUE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
     EXPECT_EQ(WaitCursorDepth(), 0);
 }
