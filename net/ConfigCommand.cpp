@@ -54,6 +54,10 @@ std::optional<std::string> BuildCommandText(const ConfigCommand& command) {
     return text;
 }
 
+int CountdownTicks(std::string_view unitIdx) {
+    return unitIdx == "1" ? COUNTDOWN_TICKS_SHORT : COUNTDOWN_TICKS_LONG;
+}
+
 SendResult SendConfigCommand(Sockets& sockets, NetObserver& observer,
                              const ConfigCommand& command) {
     const std::optional<std::string> text = BuildCommandText(command);

@@ -41,6 +41,17 @@ bool IsSendableId(std::string_view id);
 /// sendable.
 std::optional<std::string> BuildCommandText(const ConfigCommand& command);
 
+/// A unit takes a while to take over a new configuration: after a command the front ends wait
+/// this many ticks of COUNTDOWN_TICK_MS before they find again. A unit's first interface is back
+/// quickly; any other needs the long wait.
+inline constexpr int COUNTDOWN_TICK_MS = 500;
+inline constexpr int COUNTDOWN_TICKS_SHORT = 3;
+inline constexpr int COUNTDOWN_TICKS_LONG = 18;
+
+/// The ticks to wait after a command to the unit interface whose Idx text is `unitIdx`: short
+/// for exactly "1", long for anything else ("2", "-", none).
+int CountdownTicks(std::string_view unitIdx);
+
 /// Broadcasts the command on every endpoint of a fresh endpoint set. Interfaces that refuse are
 /// left out; the box of the first refusal comes once, after the endpoints are closed.
 SendResult SendConfigCommand(Sockets& sockets, NetObserver& observer, const ConfigCommand& command);

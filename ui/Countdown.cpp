@@ -1,23 +1,15 @@
 // The countdown after a "Send": the unit restarts with its new configuration, and the last tick
 // searches again so that the list shows it as it now answers.
 
+#include "ConfigCommand.h"
 #include "QuernetDlg.h"
 #include "ResourceIds.h"
 
-namespace {
-
-constexpr UINT COUNTDOWN_TICK_MS = 500;
-// A unit's first interface is back quickly; any other needs the long wait.
-constexpr int COUNTDOWN_TICKS_SHORT = 3;
-constexpr int COUNTDOWN_TICKS_LONG = 18;
-
-}  // namespace
-
 void CQuernetDlg::StartCountdown() {
-    m_nCountdownTicks = m_strUnitIdx == "1" ? COUNTDOWN_TICKS_SHORT : COUNTDOWN_TICKS_LONG;
+    m_nCountdownTicks = quernet::CountdownTicks(m_strUnitIdx);
     m_nCountdownState = CountdownState::Armed;
     // Replaces a countdown under way, which so starts over.
-    m_nTimerId = SetTimer(COUNTDOWN_TIMER_ID, COUNTDOWN_TICK_MS);
+    m_nTimerId = SetTimer(COUNTDOWN_TIMER_ID, quernet::COUNTDOWN_TICK_MS);
 }
 
 void CQuernetDlg::OnTimer(UINT_PTR /*nIDEvent*/) {

@@ -1,6 +1,9 @@
 #include "DisplayRow.h"
 
 #include <array>
+#include <utility>
+
+#include "UnitFields.h"
 
 namespace quernet {
 namespace {
@@ -79,43 +82,14 @@ std::string MakeDisplayRow(std::string_view unitRow, const TextWidth& width) {
     return row;
 }
 
-namespace {
-
-std::size_t SkipBlanks(std::string_view row, std::size_t cursor) {
-    while (cursor < row.size() && row[cursor] == ' ') {
-        ++cursor;
-    }
-    return cursor;
-}
-
-}  // namespace
-
 std::optional<SelectedUnitFields> CutDisplayRow(std::string_view row) {
-    SelectedUnitFields unit;
-    unit.id = std::string(row.substr(0, 6));
-
-    std::size_t cursor = 6;
-    for (std::string* field : {&unit.dhcp, &unit.ip, &unit.netmask, &unit.gateway}) {
-        cursor = SkipBlanks(row, cursor);
-        const std::size_t blank = row.find(' ', cursor);
-        if (blank == std::string_view::npos) {
-            return std::nullopt;
-        }
-        *field = std::string(row.substr(cursor, blank - cursor));
-        cursor = blank;
+    quernet::UnitFields unit = quernet::CutUnitRow(row);
+    if (!unit.complete) {
+        return std::nullopt;
     }
-
-    // The final character is the Idx; the blanks in front of it never belong to the name.
-    const std::size_t nameStart = SkipBlanks(row, cursor);
-    std::size_t nameEnd = row.size() - 1;  // one past the name's last character
-    while (nameEnd > nameStart && row[nameEnd - 1] == ' ') {
-        --nameEnd;
-    }
-    if (nameEnd > nameStart) {
-        unit.name = std::string(row.substr(nameStart, nameEnd - nameStart));
-    }
-    unit.idx = std::string(row.substr(row.size() - 1));
-    return unit;
+    return SelectedUnitFields{
+        std::move(unit.id),      std::move(unit.dhcp), std::move(unit.ip), std::move(unit.netmask),
+        std::move(unit.gateway), std::move(unit.name), std::move(unit.idx)};
 }
 
 }  // namespace quernet

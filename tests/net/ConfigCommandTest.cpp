@@ -64,6 +64,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "ABCDEF 5 0 10.01.02.03 255.00.00.00 00.00.00.00"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CountdownTicksTest, ShortOnlyForAFirstInterface) {
+    const struct {
+        const char* idx;
+        int ticks;
+    } cases[] = {{"1", 3}, {"2", 18}, {"-", 18}, {"", 18}, {"11", 18}, {" 1", 18}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CountdownTicks(c.idx), c.ticks) << '"' << c.idx << '"';
+    }
+    EXPECT_EQ(COUNTDOWN_TICK_MS * COUNTDOWN_TICKS_SHORT, 1500);
+    EXPECT_EQ(COUNTDOWN_TICK_MS * COUNTDOWN_TICKS_LONG, 9000);
+}
+
 TEST(PadAddressOctetsTest, MakesThreeZerosOfAnEmptyText) {
     std::string text;
     PadAddressOctets(text);

@@ -259,6 +259,23 @@ TEST_F(SimulatorTest, RejectsIgnoresAndSkips) {
               "1F 1 10.0.0.9        255.255.255.0   0.0.0.0         Short\0 0\0"s);
 }
 
+TEST(SimulatorFaultTest, UnitThatIgnoresCommandsAnswersAsBefore) {
+    std::vector<std::string> log;
+    Simulator sim({Unit("id=DEAF01 ip=10.0.0.40 fault=ignore-commands name=Deaf")},
+                  milliseconds(800), [&](const JsonLine& line) { log.push_back(line.Str()); });
+    const Clock::time_point start{};
+    EXPECT_TRUE(
+        sim.OnDatagram("DEAF01 5 0 10.00.00.41 255.255.255.00 00.00.00.00", "10.0.0.1:4000", start)
+            .empty());
+    EXPECT_EQ(log.back(), R"({"event":"skipped","unit":"DEAF01","reason":"ignores commands",)"
+                          R"("bytes":"DEAF01 5 0 10.00.00.41 255.255.255.00 00.00.00.00"})");
+    EXPECT_FALSE(sim.NextRestartEnd().has_value()) << "not silenced";
+    const auto replies = sim.OnDatagram("0 1 ", "10.0.0.1:4000", start + milliseconds(1));
+    ASSERT_EQ(replies.size(), 1U);
+    EXPECT_EQ(replies[0].bytes,
+              "DEAF01 0 10.0.0.40       255.255.255.0   0.0.0.0         Deaf\0 0\0"s);
+}
+
 TEST(JsonLineTest, EscapesEveryByteThatIsNotPlainAscii) {
     EXPECT_EQ(JsonLine().Text("bytes", "a\"b\\c\0\x1f\x7f\xe9~"s).Number("n", -3).Str(),
               R"({"bytes":"a\"b\\c\u0000\u001f\u007f\u00e9~","n":-3})");

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -37,48 +36,18 @@ INSTANTIATE_TEST_SUITE_P(
         UnitAddressCase{" 1.2.3.4", std::nullopt}, UnitAddressCase{"1.2.3.4 ", std::nullopt},
         UnitAddressCase{"+1.2.3.4", std::nullopt}, UnitAddressCase{"1.2.3.-4", std::nullopt}));
 
-struct EnteredAddressCase {
-    std::string text;
-    std::optional<std::array<unsigned, 4>> fields;
-};
-
-class EnteredAddressTest : public testing::TestWithParam<EnteredAddressCase> {};
-
-TEST_P(EnteredAddressTest, ReadsTheFieldsAsWritten) {
-    EXPECT_EQ(ParseEnteredAddress(GetParam().text), GetParam().fields) << GetParam().text;
-}
-
-using Fields = std::array<unsigned, 4>;
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, EnteredAddressTest,
-    testing::Values(
-        EnteredAddressCase{"10.20.30.40", Fields{10, 20, 30, 40}},
-        EnteredAddressCase{"192.168.001.010", Fields{192, 168, 1, 10}},
-        EnteredAddressCase{"0.0.0.0", Fields{0, 0, 0, 0}},
-        EnteredAddressCase{"300.1.2.999", Fields{300, 1, 2, 999}},  // as written
-        EnteredAddressCase{"1000.1.1.1", std::nullopt},             // four digits
-        EnteredAddressCase{"0001.1.1.1", std::nullopt}, EnteredAddressCase{"", std::nullopt},
-        EnteredAddressCase{"1.2.3", std::nullopt}, EnteredAddressCase{"1.2.3.4.5", std::nullopt},
-        EnteredAddressCase{"1..2.3", std::nullopt}, EnteredAddressCase{"a.1.1.1", std::nullopt},
-        EnteredAddressCase{" 1.2.3.4", std::nullopt}, EnteredAddressCase{"1.2.3.4\n", std::nullopt},
-        EnteredAddressCase{"1.2.3.-4", std::nullopt}));
-
 TEST(DottedAddressTest, WritesEachFieldInDecimal) {
     EXPECT_EQ(DottedAddress(0), "0.0.0.0");
     EXPECT_EQ(DottedAddress(0xC0A8010AU), "192.168.1.10");
     EXPECT_EQ(DottedAddress(0xFFFFFFFFU), "255.255.255.255");
 }
 
-TEST(DottedAddressTest, BothParsersReadBackWhatItWrites) {
+TEST(DottedAddressTest, UnitAddressesReadBackWhatItWrites) {
     std::mt19937 random(13);
     for (int i = 0; i < 1000; ++i) {
         const std::uint32_t address = random();
         const std::string text = DottedAddress(address);
         EXPECT_EQ(ParseUnitAddress(text), address) << text;
-        const Fields fields{address >> 24, (address >> 16) & 0xFFU, (address >> 8) & 0xFFU,
-                            address & 0xFFU};
-        EXPECT_EQ(ParseEnteredAddress(text), fields) << text;
     }
 }
 

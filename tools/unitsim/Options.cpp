@@ -81,7 +81,8 @@ Behaviour:
   --fault LIST       faults of every unit, comma-separated: oversize (300-byte reply),
                      empty (0 bytes), no-index, short-index (NUL and digit), long-index
                      (NUL "eth " digit NUL), missing-fields (ID, DHCP, IP only),
-                     odd-name (control, non-ASCII and markup bytes)
+                     odd-name (control, non-ASCII and markup bytes),
+                     ignore-commands (answers as before and carries out no command)
   --delay-ms MS      every reply leaves MS ms after its probe (a unit's delay= wins)
   --label TEXT       adds "sim":TEXT to every log line
   --help             this text

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "DottedAddress.h"
+#include "AddressEntry.h"
 #include "UnitProtocol.h"
 #include "UnitRow.h"
 
@@ -22,7 +22,7 @@ constexpr FaultName FAULT_NAMES[] = {
     {"oversize", Fault::Oversize},    {"empty", Fault::Empty},
     {"no-index", Fault::NoIndex},     {"short-index", Fault::ShortIndex},
     {"long-index", Fault::LongIndex}, {"missing-fields", Fault::MissingFields},
-    {"odd-name", Fault::OddName},
+    {"odd-name", Fault::OddName},     {"ignore-commands", Fault::IgnoreCommands},
 };
 
 /// Cuts `text` at `separator`: returns the part before it and leaves the rest in `text`.
@@ -119,12 +119,8 @@ std::optional<Faults> ParseFaults(std::string_view list) {
 }
 
 std::optional<std::uint32_t> ParseAddressSetting(std::string_view text) {
-    const auto fields = ParseEnteredAddress(text);
-    if (!fields ||
-        std::any_of(fields->begin(), fields->end(), [](unsigned f) { return f > 255; })) {
-        return std::nullopt;
-    }
-    return (*fields)[0] << 24 | (*fields)[1] << 16 | (*fields)[2] << 8 | (*fields)[3];
+    const auto entry = ParseAddressEntry(text);
+    return entry ? FullAddress(*entry) : std::nullopt;
 }
 
 std::string ShownId(const SimUnit& unit) {

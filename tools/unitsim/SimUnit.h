@@ -9,15 +9,16 @@
 
 namespace quernet::sim {
 
-/// What a unit can be told to get wrong in its replies.
+/// What a unit can be told to get wrong.
 enum class Fault : unsigned {
-    Oversize = 1U << 0,       // a reply longer than MAX_REPLY_LEN
-    Empty = 1U << 1,          // an empty datagram
-    NoIndex = 1U << 2,        // no NUL and index part after the main text
-    ShortIndex = 1U << 3,     // an index part of one character
-    LongIndex = 1U << 4,      // an index part of several characters ending in blank and digit
-    MissingFields = 1U << 5,  // only ID, DHCP flag and IP address
-    OddName = 1U << 6,        // a name with control, non-ASCII and markup bytes
+    Oversize = 1U << 0,        // a reply longer than MAX_REPLY_LEN
+    Empty = 1U << 1,           // an empty datagram
+    NoIndex = 1U << 2,         // no NUL and index part after the main text
+    ShortIndex = 1U << 3,      // an index part of one character
+    LongIndex = 1U << 4,       // an index part of several characters ending in blank and digit
+    MissingFields = 1U << 5,   // only ID, DHCP flag and IP address
+    OddName = 1U << 6,         // a name with control, non-ASCII and markup bytes
+    IgnoreCommands = 1U << 7,  // carries out no configuration command (and is not silenced)
 };
 
 /// A set of faults: the bits of the Fault values it holds.
@@ -33,7 +34,7 @@ constexpr bool HasFault(Faults faults, Fault fault) {
 }
 
 /// Parses a comma-separated list of fault names (oversize, empty, no-index, short-index,
-/// long-index, missing-fields, odd-name); nullopt on an unknown name.
+/// long-index, missing-fields, odd-name, ignore-commands); nullopt on an unknown name.
 std::optional<Faults> ParseFaults(std::string_view list);
 
 /// The addresses of one network interface of a unit, host byte order.
@@ -53,8 +54,8 @@ struct SimUnit {
     std::chrono::milliseconds delay{0};
 };
 
-/// An address a unit takes: as a person enters it (ParseEnteredAddress), no field over 255. The
-/// addresses of --unit and those of a command, which the tool sends as the user entered them.
+/// An address a unit takes: as a person enters it (ParseAddressEntry), four fields, none over 255.
+/// The addresses of --unit and those of a command, which the tool sends as the user entered them.
 std::optional<std::uint32_t> ParseAddressSetting(std::string_view text);
 
 /// The ID as the tool shows and addresses it: brought to six characters as a reply's ID is.

@@ -74,6 +74,8 @@ void Simulator::TakeCommand(std::string_view bytes, Clock::time_point now) {
         const std::string refusal = Refusal(command, state.unit);
         if (state.restartEnds) {
             log_(Event("skipped", state).Text("reason", "restarting").Text("bytes", bytes));
+        } else if (HasFault(state.unit.faults, Fault::IgnoreCommands)) {
+            log_(Event("skipped", state).Text("reason", "ignores commands").Text("bytes", bytes));
         } else if (!refusal.empty()) {
             log_(Event("rejected", state).Text("reason", refusal).Text("bytes", bytes));
         } else {

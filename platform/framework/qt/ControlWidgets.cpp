@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "DottedAddress.h"
+#include "AddressEntry.h"
 #include "Metrics.h"
 #include "Text.h"
 
@@ -346,9 +346,10 @@ bool IpAddressWidget::HandleKey(int field, QKeyEvent* key) {
 
 void IpAddressWidget::Paste(int field) {
     const QString text = QApplication::clipboard()->text();
-    if (const auto address = quernet::ParseEnteredAddress(ToBytes(text.trimmed()))) {
+    if (const auto entry = quernet::ParseAddressEntry(ToBytes(text.trimmed()));
+        entry && entry->filled == quernet::ADDRESS_FIELDS) {
         for (std::size_t i = 0; i < 4; ++i) {
-            fields_[i]->setText(QString::number((*address)[i]));
+            fields_[i]->setText(QString::number(entry->field[i]));
             Normalise(static_cast<int>(i));
         }
         EnterField(3, false);

@@ -1,0 +1,150 @@
+#include "Cli.h"
+
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+
+#include "AddressEntry.h"
+#include "UnitOutput.h"
+
+namespace quernet::cli {
+
+Cli::Cli(Environment& environment)
+    : env_(environment), progress_(environment.err, environment.errIsTerminal) {}
+
+ExitStatus Cli::Run(std::span<const char* const> args) {
+    const auto parsed = ParseCommandLine(args, env_.out, env_.err);
+    if (const auto* status = std::get_if<ExitStatus>(&parsed)) {
+        return *status;
+    }
+    if (!env_.sockets.Startup()) {
+        env_.err << PROGRAM << ": the network failed: the socket layer cannot be used\n";
+        return ExitStatus::NetworkFailure;
+    }
+    return std::visit(
+        [this](const auto& request) {
+            using T = std::decay_t<decltype(request)>;
+            if constexpr (std::is_same_v<T, FindRequest>) {
+                return Find(request);
+            } else if constexpr (std::is_same_v<T, SetRequest>) {
+                return Set(request);
+            } else {
+                return Apply(request);
+            }
+        },
+        std::get<Request>(parsed));
+}
+
+Discovery Cli::Discover(FindOptions options) {
+    std::unordered_map<std::string, ReplyOrigin> origins;
+    answered_ = 0;
+    options.onRow = [&](const std::string& row, const ReplyOrigin& origin) {
+        origins.emplace(row, origin);
+        ++answered_;
+    };
+    UnitList rows;
+    Discovery discovery;
+    discovery.result = FindUnits(env_.sockets, *this, rows, options);
+    if (discovery.result == FindResult::UnitsFound) {
+        discovery.units.reserve(rows.size());
+        for (std::string& row : rows) {
+            const ReplyOrigin origin = origins.at(row);
+            discovery.units.push_back(
+                {std::move(row), origin.via.name, origin.via.address, origin.from});
+        }
+    }
+    return discovery;
+}
+
+ConfigCommand CommandFor(const Change& change, const FoundUnit& target) {
+    const UnitFields fields = target.Fields();
+    return ConfigCommand{fields.id,
+                         change.dhcp ? 1 : 0,
+                         change.addresses.ip,
+                         change.addresses.netmask,
+                         change.addresses.gateway,
+                         fields.idx.empty() ? '\0' : fields.idx.front()};
+}
+
+void Cli::TellNoTarget(const Change& change, const Target& target, std::string_view where) {
+    env_.err << PROGRAM << ": " << where << ": ";
+    const std::string interface = change.secondInterface ? " on a second interface (Idx 2)" : "";
+    if (target.match == Match::NotFound) {
+        env_.err << "no unit answers with ID " << ShownText(change.id) << interface << '\n';
+        return;
+    }
+    env_.err << "two units answer with ID " << ShownText(change.id) << " (";
+    for (std::size_t i = 0; i < target.answering.size(); ++i) {
+        const UnitFields fields = target.answering[i]->Fields();
+        env_.err << (i > 0 ? ", " : "") << "Idx " << ShownText(fields.idx) << " at "
+                 << ShownText(fields.ip);
+    }
+    env_.err << "): a command carries only the ID and would reach both\n";
+}
+
+void Cli::ShowProblem(NetProblem problem) {
+    if (problem == NetProblem::TcpIp && !std::exchange(refusalTold_, false)) {
+        const int error = env_.sockets.LastError();
+        progress_.Clear();
+        env_.err << PROGRAM << ": the network failed: a UDP socket could not be made or used"
+                 << (error != 0 ? std::string(" (") + std::strerror(error) + ')' : "") << '\n';
+    }
+    // No unit answering is not a failure of the network: each subcommand says what it means.
+}
+
+void Cli::ShowBindFailed(unsigned error) {
+    if (std::exchange(refusalTold_, false)) {
+        return;
+    }
+    progress_.Clear();
+    env_.err << PROGRAM << ": the network failed: bind failed with error " << error << " ("
+             << std::strerror(static_cast<int>(error)) << ")\n";
+}
+
+namespace {
+
+const char* CallOf(RefusedAt step) {
+    switch (step) {
+        case RefusedAt::Socket:
+            return "socket";
+        case RefusedAt::Bind:
+            return "bind";
+        case RefusedAt::Send:
+            return "sendto";
+    }
+    return "a call";
+}
+
+}  // namespace
+
+void Cli::InterfaceRefused(const RefusedInterface& refused) {
+    progress_.Clear();
+    env_.err << PROGRAM << ": the network failed on " << refused.interface.name << ' '
+             << DottedAddress(refused.interface.address) << ": ";
+    if (refused.error == 0) {
+        env_.err << "sendto sent the datagram short\n";
+    } else {
+        env_.err << CallOf(refused.step) << " failed with error " << refused.error << " ("
+                 << std::strerror(refused.error) << ")\n";
+    }
+    // The net layer follows its refusals with one summary box for the window; this line said it.
+    refusalTold_ = true;
+}
+
+void Cli::ShowFindProgress(int /*lower*/, int /*upper*/, int /*step*/) {
+    passes_ = 0;
+}
+
+void Cli::StepFindProgress() {
+    ++passes_;
+    progress_.Finding(std::chrono::milliseconds(passes_ * FIND_PASS_MS), answered_);
+}
+
+void Cli::HideFindProgress() {
+    progress_.Clear();
+}
+
+}  // namespace quernet::cli

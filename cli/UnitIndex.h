@@ -1,0 +1,68 @@
+#pragma once
+// The unit interfaces of one find by ID: which one a change is for, and whether the find shows
+// the change carried out.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Change.h"
+#include "FoundUnit.h"
+
+namespace quernet::cli {
+
+enum class Match {
+    Found,
+    NotFound,   // no unit interface of that ID and kind answered
+    Ambiguous,  // two units answer with the ID: a command, which carries only the ID, reaches both
+};
+
+struct Target {
+    Match match = Match::NotFound;
+    const FoundUnit* unit = nullptr;          // when Found
+    std::vector<const FoundUnit*> answering;  // every unit interface with the ID
+};
+
+enum class Verdict {
+    Verified,      // the unit reports what was sent
+    ReportsOther,  // it answers with something else
+    NotSeen,       // it does not answer
+};
+
+struct Verification {
+    Verdict verdict = Verdict::NotSeen;
+    std::optional<FoundUnit> reported;  // what it answered with, unless NotSeen
+};
+
+/// An ID as units are told apart by it: whatever the case of its letters, as unit keys do.
+std::string IdKey(std::string_view id);
+
+class UnitIndex {
+  public:
+    /// Keeps pointers into `units`, which must outlive the index.
+    explicit UnitIndex(std::span<const FoundUnit> units);
+
+    /// The unit interface `change` addresses, by IdKey. Two rows of an ID are two units when
+    /// both are second interfaces (Idx "2") or both are not.
+    Target FindTarget(const Change& change) const;
+
+    /// Whether the find shows `change` carried out: DHCP on, or the addresses sent compared as
+    /// numbers (the gateway only for a first interface, the only one that gets it).
+    Verification Verify(const Change& change) const;
+
+  private:
+    struct Entry {
+        const FoundUnit* unit;
+        UnitFields fields;
+    };
+
+    /// The entries of the change's ID that are second interfaces, or that are not.
+    std::vector<const Entry*> Candidates(const Change& change, bool secondInterface) const;
+
+    std::unordered_map<std::string, std::vector<Entry>> byId_;
+};
+
+}  // namespace quernet::cli

@@ -1,0 +1,155 @@
+// The units of a find as a table, JSON Lines and CSV: whatever bytes a unit sends, every format
+// stays well-formed, and CSV reads back as a plan.
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FakeSockets.h"
+#include "Plan.h"
+#include "UnitOutput.h"
+
+namespace quernet::test {
+namespace {
+
+using cli::FoundUnit;
+using cli::Plan;
+using cli::ReadPlan;
+using cli::WriteUnitCsv;
+using cli::WriteUnitJsonLines;
+using cli::WriteUnitTable;
+
+using namespace std::string_literals;
+
+/// A row as a unit's reply becomes one: addresses padded to 15 characters.
+std::string Row(const std::string& id, char dhcp, const std::string& ip, const std::string& netmask,
+                const std::string& gateway, const std::string& name, char idx) {
+    const auto field = [](std::string text) {
+        text.resize(15, ' ');
+        return text;
+    };
+    return id + ' ' + dhcp + ' ' + field(ip) + ' ' + field(netmask) + ' ' + field(gateway) + ' ' +
+           name + ' ' + idx;
+}
+
+const std::string ODD_NAME = "say \"hi\" \\ \x01\x1B[2J \x7F caf\xE9 \x9B \xFF"s;
+
+std::vector<FoundUnit> Units() {
+    const Ipv4Address eth0 = Ipv4(10, 0, 0, 1);
+    return {
+        {Row("00A0B0", '0', "192.168.7.20", "255.255.255.0", "192.168.7.1", "Workshop", '1'),
+         "eth0", eth0, Ipv4(192, 168, 7, 20)},
+        {Row("0A1B2C", '0', "10.0.1.10", "255.255.255.0", "0.0.0.0", "Lab bench", '2'), "eth1",
+         Ipv4(10, 0, 1, 1), Ipv4(10, 0, 0, 10)},
+        {Row("3C4D5E", '1', "010.000.000.057", "255.255.255.000", "10.0.0.254", ODD_NAME, '-'),
+         "eth0", eth0, Ipv4(10, 0, 0, 57)},
+        {"5E6F70 0 10.0.0.12 1", "eth0", eth0, Ipv4(10, 0, 0, 12)},  // lacks fields
+    };
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+    std::vector<nlohmann::json> objects;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        objects.push_back(nlohmann::json::parse(line));  // throws on anything but valid JSON
+    }
+    return objects;
+}
+
+TEST(UnitOutput, JsonLinesOneObjectPerUnitInterface) {
+    std::ostringstream out;
+    const std::vector<FoundUnit> units = Units();
+    WriteUnitJsonLines(out, units);
+    const std::vector<nlohmann::json> objects = JsonLines(out.str());
+    ASSERT_EQ(objects.size(), units.size());
+
+    EXPECT_EQ(objects[0], nlohmann::json::parse(R"({"id":"00A0B0","dhcp":false,
+        "ip":"192.168.7.20","netmask":"255.255.255.0","gateway":"192.168.7.1","name":"Workshop",
+        "idx":"1","via":{"interface":"eth0","address":"10.0.0.1"},"from":"192.168.7.20"})"));
+    EXPECT_EQ(objects[1]["idx"], "2");
+    EXPECT_EQ(objects[1]["via"]["interface"], "eth1");
+    EXPECT_EQ(objects[1]["from"], "10.0.0.10");
+
+    // Leading zeros go; the name's bytes come back as the characters of the same numbers.
+    EXPECT_EQ(objects[2]["dhcp"], true);
+    EXPECT_EQ(objects[2]["ip"], "10.0.0.57");
+    EXPECT_EQ(objects[2]["netmask"], "255.255.255.0");
+    std::u32string name;
+    for (const char c : ODD_NAME) {
+        name += static_cast<char32_t>(static_cast<unsigned char>(c));
+    }
+    const std::string utf8 = objects[2]["name"];
+    std::u32string decoded;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        decoded += byte < 0x80
+                       ? char32_t{byte}
+                       : static_cast<char32_t>(((byte & 0x1F) << 6) |
+                                               (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    }
+    EXPECT_EQ(decoded, name);
+    EXPECT_EQ(objects[2]["idx"], "-");
+
+    EXPECT_EQ(objects[3]["ip"], "10.0.0.12");
+    EXPECT_TRUE(objects[3]["netmask"].is_null());
+    EXPECT_TRUE(objects[3]["name"].is_null());
+    EXPECT_EQ(objects[3]["idx"], "1");
+}
+
+TEST(UnitOutput, CsvReadsBackAsAPlan) {
+    std::ostringstream out;
+    const std::vector<FoundUnit> units = Units();
+    WriteUnitCsv(out, std::span(units).first(3));
+    const Plan plan = ReadPlan(out.str());
+    ASSERT_TRUE(plan.errors.empty()) << plan.errors.front().message;
+    ASSERT_EQ(plan.changes.size(), 3U);
+    EXPECT_EQ(plan.changes[0].id, "00A0B0");
+    EXPECT_FALSE(plan.changes[0].dhcp);
+    EXPECT_EQ(plan.changes[0].addresses.gateway, "192.168.7.1");
+    EXPECT_TRUE(plan.changes[1].secondInterface);
+    EXPECT_EQ(plan.changes[1].addresses.ip, "10.0.1.10");
+    EXPECT_TRUE(plan.changes[2].dhcp);
+    EXPECT_FALSE(plan.changes[2].secondInterface);
+    EXPECT_TRUE(out.str().starts_with("id,dhcp,ip,netmask,gateway,idx\n"));
+}
+
+TEST(UnitOutput, CsvQuotesWhatNeedsIt) {
+    std::ostringstream out;
+    const std::vector<FoundUnit> units{{"A,\"B\"C 1 x -", "eth0", 0, 0}};
+    WriteUnitCsv(out, units);
+    EXPECT_NE(out.str().find("\n\"A,\"\"B\"\"C\",1,,,,-\n"), std::string::npos) << out.str();
+}
+
+TEST(UnitOutput, TableAlignsColumnsAndShowsNoControlBytes) {
+    std::ostringstream out;
+    WriteUnitTable(out, Units());
+    std::vector<std::string> lines;
+    std::istringstream text(out.str());
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_TRUE(lines[0].starts_with("ID      DHCP  IP  ")) << lines[0];
+    // Every column starts where its header does (the lines before the odd name are ASCII).
+    for (const char* header : {"IP", "NETMASK", "GATEWAY", "IDX", "VIA", "FROM", "NAME"}) {
+        const std::size_t column = lines[0].find(' ' + std::string(header)) + 1;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            EXPECT_NE(lines[i][column], ' ') << header << " in line " << i;
+            EXPECT_EQ(lines[i][column - 1], ' ') << header << " in line " << i;
+        }
+    }
+    EXPECT_NE(lines[1].find("Workshop"), std::string::npos);
+    EXPECT_NE(lines[1].find("eth0 10.0.0.1"), std::string::npos);
+    EXPECT_NE(lines[3].find("10.0.0.57 "), std::string::npos);
+    EXPECT_NE(lines[3].find("\\x01\\x1B[2J \\x7F caf\xC3\xA9 \\x9B \xC3\xBF"), std::string::npos)
+        << lines[3];
+    for (const char c : out.str()) {
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int{c};
+    }
+}
+
+}  // namespace
+}  // namespace quernet::test
