@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "DottedAddress.h"
+
 namespace quernet::cli {
 namespace {
 
 bool SameAddress(std::string_view reported, const std::string& sent) {
-    const auto address = ReadUnitAddress(reported);
-    return address && address == ReadUnitAddress(sent);
+    const auto address = ParseUnitAddress(reported);
+    return address && address == ParseUnitAddress(sent);
 }
 
 bool CarriedOut(const Change& change, const UnitFields& fields) {

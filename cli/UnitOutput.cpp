@@ -31,7 +31,7 @@ std::string Latin1ToUtf8(std::string_view bytes) {
 
 /// An address the unit reported, dotted without leading zeros; nullopt when the text is none.
 std::optional<std::string> Address(std::string_view text) {
-    const auto address = ReadUnitAddress(text);
+    const auto address = ParseUnitAddress(text);
     return address ? std::optional(DottedAddress(*address)) : std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "DialogTemplate.h"
 #include "ResourceIds.h"
 #include "VersionRecord.h"
 

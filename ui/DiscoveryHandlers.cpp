@@ -1,16 +1,16 @@
 // Find, the unit list and the choice of a unit.
 
 #include <optional>
-#include <stdexcept>
 
 #include "Discovery.h"
 #include "DisplayRow.h"
+#include "MessageBox.h"
 #include "QuernetDlg.h"
 #include "ResourceIds.h"
 
 void CQuernetDlg::OnFind() {
     ClearSelectedUnit();
-    m_nCountdownState = COUNTDOWN_DISCOVERY;
+    m_nCountdownState = CountdownState::Discovery;
     if (FindUnits() == quernet::FindResult::UnitsFound) {
         FillUnitList();
     }
@@ -50,7 +50,8 @@ void CQuernetDlg::OnDblclkUnitList() {
     const std::optional<quernet::SelectedUnitFields> unit = quernet::CutDisplayRow(row);
     if (!unit) {
         // Leaves the selected unit whole: "Send" must never address a half-read unit.
-        throw std::invalid_argument("unit list line without its four address fields");
+        ShowFailureBox(IMPROPER_ARGUMENT);
+        return;
     }
 
     m_strUnitId = unit->id;

@@ -6,36 +6,12 @@
 #include <cstdlib>
 #include <optional>
 
+#include "DottedAddress.h"
 #include "MainDialogTemplate.h"
 #include "MessageBox.h"
 #include "ResourceIds.h"
 
 namespace {
-
-// A shown address "a.b.c.d" of four decimal numbers (leading zeros keep base ten) packed as the
-// IP address control takes it, each number giving its low eight bits; nothing for other texts.
-std::optional<DWORD> ShownAddress(const std::string& text) {
-    DWORD packed = 0;
-    std::size_t pos = 0;
-    for (int field = 0; field < 4; ++field) {
-        if (field > 0) {
-            if (pos >= text.size() || text[pos] != '.') {
-                return std::nullopt;
-            }
-            ++pos;
-        }
-        const std::size_t start = pos;
-        unsigned low8 = 0;
-        for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-            low8 = (low8 * 10 + static_cast<unsigned>(text[pos] - '0')) & 0xFFu;
-        }
-        if (pos == start) {
-            return std::nullopt;
-        }
-        packed = (packed << 8) | low8;
-    }
-    return pos == text.size() ? std::optional<DWORD>(packed) : std::nullopt;
-}
 
 // The decimal number at the start of a text (after blanks, with an optional sign), kept within
 // int; 0 when the text does not begin with one, so that a shown flag that is no number means off.
@@ -123,7 +99,7 @@ void CQuernetDlg::CopyShownAddress(const std::string& shown, CIPAddressCtrl& tar
         return;
     }
     // A text that is no dotted address cannot come from a unit row; the control keeps its own.
-    if (const auto address = ShownAddress(shown)) {
+    if (const auto address = quernet::ParseUnitAddress(shown)) {
         target.SetAddress(*address);
     }
     UpdateData(FALSE);

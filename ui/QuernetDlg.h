@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ConfigCommand.h"
+#include "Controls.h"
 #include "Dialog.h"
 #include "Discovery.h"
 #include "NetObserver.h"
@@ -14,23 +15,20 @@ class CQuernetDlg : public CDialog, private quernet::NetObserver {
   public:
     explicit CQuernetDlg(quernet::Sockets& sockets, CWnd* pParent = nullptr);
 
-    /// The values of m_nCountdownState: the countdown after a "Send" that ends in a new search.
-    // NOLINTBEGIN(readability-identifier-naming): int constants in name and type while the member
-    // that holds them is an int.
-    enum CountdownState : int {
-        COUNTDOWN_IDLE = 0,
-        COUNTDOWN_ARMED = 1,      // sent; the bar shows at the first tick
-        COUNTDOWN_COUNTING = 2,   // the bar steps once a tick
-        COUNTDOWN_FINISHED = 3,   // the last tick: search, then idle
-        COUNTDOWN_DISCOVERY = 4,  // set by every search: the next tick ends without another
+    /// The countdown after a "Send" that ends in a new search (m_nCountdownState).
+    enum class CountdownState {
+        Idle = 0,
+        Armed = 1,      // sent; the bar shows at the first tick
+        Counting = 2,   // the bar steps once a tick
+        Finished = 3,   // the last tick: search, then idle
+        Discovery = 4,  // set by every search: the next tick ends without another
     };
-    // NOLINTEND(readability-identifier-naming)
     /// The timer of the countdown.
     static constexpr UINT_PTR COUNTDOWN_TIMER_ID = 1;
 
     // Dialog data, in this order.
     std::string m_strUnitIdx;  // selected unit, working copies: set only by the selection
-    int m_nCountdownState = COUNTDOWN_IDLE;
+    CountdownState m_nCountdownState = CountdownState::Idle;
     int m_nCountdownTicks = 0;  // ticks still to come
     UINT_PTR m_nTimerId = 0;    // as SetTimer returned it
     std::string m_strUnitGateway;

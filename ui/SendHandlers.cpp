@@ -1,5 +1,6 @@
 // "Send": checking the new configuration and sending it.
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -12,10 +13,9 @@ namespace {
 
 /// What an address control holds, as "Send" reads it.
 quernet::AddressEntry ReadEntry(const CIPAddressCtrl& control) {
-    quernet::AddressEntry entry;
-    auto& field = entry.field;
-    entry.filled = control.GetAddress(field[0], field[1], field[2], field[3]);
-    return entry;
+    std::array<BYTE, quernet::ADDRESS_FIELDS> field{};
+    const int filled = control.GetAddress(field[0], field[1], field[2], field[3]);
+    return quernet::AddressEntry{filled, {field[0], field[1], field[2], field[3]}};
 }
 
 /// The string "Send" shows for a wrong entry.

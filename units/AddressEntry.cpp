@@ -1,7 +1,6 @@
 #include "AddressEntry.h"
 
 #include <charconv>
-#include <cstdio>
 
 namespace quernet {
 namespace {
@@ -11,9 +10,9 @@ constexpr unsigned MAX_FIELD_VALUE = 255;
 
 /// One field of typed text.
 struct Field {
-    bool readable = false;  // empty, or a number up to 255
+    bool readable = false;  // empty, or one to three digits
     bool filled = false;    // not empty
-    std::uint8_t value = 0;
+    unsigned value = 0;
 };
 
 Field ParseField(std::string_view text) {
@@ -23,22 +22,22 @@ Field ParseField(std::string_view text) {
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.size() > MAX_FIELD_DIGITS || error != std::errc{} ||
-        end != text.data() + text.size() || value > MAX_FIELD_VALUE) {
+        end != text.data() + text.size()) {
         return {};
     }
-    return {true, true, static_cast<std::uint8_t>(value)};
+    return {true, true, value};
 }
 
 /// The dotted text of an entry when its fields are all filled, or blank where that is allowed.
 std::optional<std::string> DottedText(const std::optional<AddressEntry>& entry, bool blankAllowed) {
-    if (!entry || (entry->filled != ADDRESS_FIELDS && !(blankAllowed && entry->filled == 0))) {
+    if (!entry) {
         return std::nullopt;
     }
-    std::uint32_t address = 0;
-    for (const std::uint8_t field : entry->field) {
-        address = address << 8 | field;
+    if (blankAllowed && entry->filled == 0) {
+        return DottedAddress(0);
     }
-    return DottedAddress(address);
+    const auto address = FullAddress(*entry);
+    return address ? std::optional(DottedAddress(*address)) : std::nullopt;
 }
 
 }  // namespace
@@ -66,11 +65,15 @@ std::optional<AddressEntry> ParseAddressEntry(std::string_view text) {
     return entry;
 }
 
-std::string DottedAddress(std::uint32_t address) {
-    char dotted[sizeof "255.255.255.255"];
-    std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", address >> 24, (address >> 16) & 255U,
-                  (address >> 8) & 255U, address & 255U);
-    return dotted;
+std::optional<std::uint32_t> FullAddress(const AddressEntry& entry) {
+    std::uint32_t address = 0;
+    for (const unsigned field : entry.field) {
+        if (field > MAX_FIELD_VALUE) {
+            return std::nullopt;
+        }
+        address = address << 8 | field;
+    }
+    return entry.filled == ADDRESS_FIELDS ? std::optional(address) : std::nullopt;
 }
 
 WrongEntry ReadNewAddresses(const std::optional<AddressEntry>& ip,

@@ -8,23 +8,25 @@
 #include <string>
 #include <string_view>
 
+#include "DottedAddress.h"
+
 namespace quernet {
 
 inline constexpr int ADDRESS_FIELDS = 4;
 
-/// An address as entered: four fields, each blank or a number from 0 to 255.
+/// An address as a person enters it: four fields, each blank or a number of one to three digits.
 struct AddressEntry {
-    int filled = 0;                                    // fields that are not blank
-    std::array<std::uint8_t, ADDRESS_FIELDS> field{};  // a blank field reads as 0
+    int filled = 0;                                // fields that are not blank
+    std::array<unsigned, ADDRESS_FIELDS> field{};  // as written, 0 to 999; a blank reads as 0
 };
 
 /// Typed text as an entry: up to four fields separated by dots, each empty (blank) or one to
-/// three digits up to 255; fields missing at the end are blank ("" is a blank entry). nullopt
-/// for any other text.
+/// three decimal digits; fields missing at the end are blank ("" is a blank entry). Whether a
+/// field over 255 is refused or taken as 255 is the reader's rule. nullopt for any other text.
 std::optional<AddressEntry> ParseAddressEntry(std::string_view text);
 
-/// The dotted address text of an address in host byte order (0x0A000001 is "10.0.0.1").
-std::string DottedAddress(std::uint32_t address);
+/// The address of an entry whose four fields are filled and at most 255; nullopt otherwise.
+std::optional<std::uint32_t> FullAddress(const AddressEntry& entry);
 
 /// The entry of a new configuration that "Send" refuses.
 enum class WrongEntry { None, Ip, Netmask, Gateway };
@@ -37,8 +39,8 @@ struct NewAddresses {
 };
 
 /// Reads IP address, netmask and gateway in this order into `texts` and names the first wrong
-/// one: IP address and netmask need all four fields, the gateway all or none (then 0.0.0.0).
-/// An entry that could not be read at all (nullopt) is wrong.
+/// one: IP address and netmask need all four fields, the gateway all or none (then 0.0.0.0), and
+/// no field over 255. An entry that could not be read at all (nullopt) is wrong.
 WrongEntry ReadNewAddresses(const std::optional<AddressEntry>& ip,
                             const std::optional<AddressEntry>& netmask,
                             const std::optional<AddressEntry>& gateway, NewAddresses& texts);

@@ -1,7 +1,5 @@
 #include "UnitFields.h"
 
-#include <charconv>
-
 #include "UnitProtocol.h"
 
 namespace quernet {
@@ -43,31 +41,6 @@ UnitFields CutUnitRow(std::string_view row) {
     }
     unit.complete = true;
     return unit;
-}
-
-std::optional<std::uint32_t> ReadUnitAddress(std::string_view text) {
-    constexpr int PARTS = 4;
-    constexpr std::size_t MAX_DIGITS = 3;
-    constexpr unsigned MAX_OCTET = 255;
-    std::uint32_t address = 0;
-    for (int part = 0; part < PARTS; ++part) {
-        if (part > 0) {
-            if (!text.starts_with('.')) {
-                return std::nullopt;
-            }
-            text.remove_prefix(1);
-        }
-        const std::size_t digits = std::min(text.find('.'), text.size());
-        unsigned octet = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + digits, octet);
-        if (digits == 0 || digits > MAX_DIGITS || error != std::errc{} ||
-            end != text.data() + digits || octet > MAX_OCTET) {
-            return std::nullopt;
-        }
-        address = address << 8 | octet;
-        text.remove_prefix(digits);
-    }
-    return text.empty() ? std::optional(address) : std::nullopt;
 }
 
 }  // namespace quernet

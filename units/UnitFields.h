@@ -1,8 +1,6 @@
 #pragma once
 // The fields of a unit row, as the unit reported them.
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,9 +23,5 @@ struct UnitFields {
 /// (runs of blanks count as one), the name runs up to the blanks before the final character, the
 /// Idx.
 UnitFields CutUnitRow(std::string_view row);
-
-/// A unit's address text: four numbers of one to three digits, each up to 255, joined by dots.
-/// Host byte order (10.0.0.1 is 0x0A000001).
-std::optional<std::uint32_t> ReadUnitAddress(std::string_view text);
 
 }  // namespace quernet

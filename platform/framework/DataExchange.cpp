@@ -3,12 +3,12 @@
 #include <stdexcept>
 #include <typeinfo>
 
-#include "Dialog.h"
+#include "Controls.h"
 
 namespace {
 
 CWnd& ControlOf(CDataExchange* pDX, int nIDC) {
-    CWnd* control = pDX->m_pDlgWnd->GetDlgItem(nIDC);
+    CWnd* control = pDX->m_pHost->ExchangeControl(nIDC);
     if (!control) {
         throw std::logic_error("data exchange with a control the dialog does not have");
     }
@@ -26,12 +26,12 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl) {
         throw std::logic_error("DDX_Control with an object of another kind than the control");
     }
     rControl.Attach(control.GetSafeHwnd());
-    pDX->m_pDlgWnd->OnAttachControl(rControl);
+    pDX->m_pHost->ControlAttached(rControl);
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value) {
     CWnd& control = ControlOf(pDX, nIDC);
-    pDX->m_pDlgWnd->OnExchangeText(nIDC);
+    pDX->m_pHost->TextExchanged(nIDC);
     if (pDX->m_bSaveAndValidate) {
         value = control.GetWindowText();
     } else {

@@ -5,16 +5,32 @@
 
 #include "WinTypes.h"
 
-class CDialog;
 class CWnd;
+
+/// What an exchange needs of the dialog it runs on.
+class DataExchangeHost {
+  public:
+    /// The dialog's control object of this id; nullptr when the dialog has none.
+    virtual CWnd* ExchangeControl(int nIDC) const = 0;
+    /// `control` stands for one of the dialog's controls from now on, until the window goes.
+    virtual void ControlAttached(CWnd& control) = 0;
+    /// The control of this id shows a member's text.
+    virtual void TextExchanged(int nIDC) = 0;
+
+  protected:
+    DataExchangeHost() = default;
+    ~DataExchangeHost() = default;
+    DataExchangeHost(const DataExchangeHost&) = default;
+    DataExchangeHost& operator=(const DataExchangeHost&) = default;
+};
 
 class CDataExchange {
   public:
-    CDataExchange(CDialog* pDlgWnd, BOOL bSaveAndValidate)
-        : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd) {}
+    CDataExchange(DataExchangeHost& host, BOOL bSaveAndValidate)
+        : m_bSaveAndValidate(bSaveAndValidate), m_pHost(&host) {}
 
     BOOL m_bSaveAndValidate;  // TRUE: controls into members; FALSE: members into controls
-    CDialog* m_pDlgWnd;
+    DataExchangeHost* m_pHost;
 };
 
 /// Attaches the control object to the dialog's control on the first exchange; does nothing

@@ -3,7 +3,10 @@
 #include <QPointer>
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
+#include "Controls.h"
+#include "DialogTemplate.h"
 #include "MessageBox.h"
 #include "WinApp.h"
 #include "qt/DialogWindow.h"
@@ -38,9 +41,24 @@ int InitialDefId(const DialogTemplate& dialogTemplate) {
 // What the framework shows when a handler fails instead of finishing.
 void ReportHandlerFailure(const std::exception& failure) {
     const bool badArgument = dynamic_cast<const std::invalid_argument*>(&failure) != nullptr;
-    ShowMessageBox({nullptr, badArgument ? "Encountered an improper argument." : failure.what(),
-                    AfxGetAppTitle(), MB_ICONSTOP});
+    ShowFailureBox(badArgument ? IMPROPER_ARGUMENT : failure.what());
 }
+
+/// Gives a variable a value for as long as it lives, and the old one back however its scope is
+/// left.
+template <class T>
+class ScopedValue {
+  public:
+    ScopedValue(T& variable, T value)
+        : variable_(variable), saved_(std::exchange(variable, value)) {}
+    ~ScopedValue() { variable_ = saved_; }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+
+  private:
+    T& variable_;
+    T saved_;
+};
 
 // A dialog belongs to a window, never to a control: to the window the control lies in.
 HWND TopLevelOf(const CWnd* wnd) {
@@ -68,7 +86,8 @@ void CDialog::MakeWindow(HWND owner) {
     m_style = m_template.style;
     m_systemMenu = CMenu();
     m_systemMenu.AppendMenu(MF_STRING, SC_CLOSE, "&Close\tAlt+F4");
-    m_window = std::make_unique<DialogWindow>(*this, m_template, owner);
+    DialogEvents& events = *this;
+    m_window = std::make_unique<DialogWindow>(events, m_template, m_systemMenu, owner);
     m_hWnd = m_window.get();
     for (const DialogWindow::Control& control : m_window->Controls()) {
         if (control.item->id != IDC_STATIC) {
@@ -77,7 +96,7 @@ void CDialog::MakeWindow(HWND owner) {
             m_controls[control.item->id] = std::move(object);
         }
     }
-    m_window->ShowDefaultButton(m_defId);
+    m_window->SetDefaultButton(m_defId);
     m_window->ApplyStyle(m_style);
     m_makingWindow = true;
     const BOOL focusFirst = OnInitDialog();
@@ -130,7 +149,7 @@ void CDialog::DestroyWindow() {
     m_window.reset();
 }
 
-void CDialog::OnWindowDestroyed() {
+void CDialog::WindowDestroyed() {
     // Qt may delete the window with its parent: then it is no longer ours to delete.
     static_cast<void>(m_window.release());
     for (CWnd* control : m_attached) {
@@ -152,7 +171,7 @@ BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
     if (!m_window) {
         return FALSE;
     }
-    CDataExchange exchange(this, bSaveAndValidate);
+    CDataExchange exchange(*this, bSaveAndValidate);
     DoDataExchange(&exchange);
     return TRUE;
 }
@@ -165,7 +184,7 @@ CWnd* CDialog::GetDlgItem(int nID) const {
 void CDialog::SetDefID(int nID) {
     m_defId = nID;
     if (m_window) {
-        m_window->ShowDefaultButton(nID);
+        m_window->SetDefaultButton(nID);
     }
 }
 
@@ -249,14 +268,16 @@ void CDialog::OnCancel() {
 }
 
 template <class Handler>
-void CDialog::RunHandler(Handler&& handler, std::function<void()> processing) {
-    const std::function<void()>* outer = std::exchange(m_defaultProcessing, &processing);
+void CDialog::RunHandler(Handler&& handler, const std::function<void()>& processing) {
+    // A handler may run another (a timer tick delivered inside it): each has its own Default(),
+    // and the outer one's comes back however the inner one ends, also by a failure that is no
+    // std::exception and so passes on to the caller.
+    const ScopedValue<const std::function<void()>*> inner(m_defaultProcessing, &processing);
     try {
         handler();
     } catch (const std::exception& failure) {
         ReportHandlerFailure(failure);
     }
-    m_defaultProcessing = outer;
 }
 
 void CDialog::DispatchCommand(int nID, Notification code) {
@@ -280,11 +301,12 @@ void CDialog::DefaultCommand(int nID) {
     }
 }
 
-void CDialog::DispatchSysCommand(UINT nID, LPARAM lParam) {
+void CDialog::DispatchSysCommand(UINT nID) {
     for (const MessageMapEntry& entry : GetMessageMap()) {
         if (const auto* handler =
                 std::get_if<MessageMapEntry::SysCommandHandler>(&entry.Target())) {
-            RunHandler([&] { (this->*(*handler))(nID, lParam); },
+            // None of the commands here carries a parameter (no mouse position).
+            RunHandler([&] { (this->*(*handler))(nID, 0); },
                        [this, nID] { DefaultSysCommand(nID); });
             return;
         }
@@ -335,11 +357,11 @@ void CDialog::DispatchHelp(int focusedId) {
     }
 }
 
-void CDialog::OnAttachControl(CWnd& control) {
+void CDialog::ControlAttached(CWnd& control) {
     m_attached.push_back(&control);
 }
 
-void CDialog::OnExchangeText(int nIDC) {
+void CDialog::TextExchanged(int nIDC) {
     if (m_valueIds.insert(nIDC).second && m_window && !m_makingWindow) {
         m_window->NameControls(m_valueIds);
     }

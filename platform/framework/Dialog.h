@@ -9,17 +9,17 @@
 #include <set>
 #include <vector>
 
-#include "Controls.h"
 #include "DataExchange.h"
-#include "DialogTemplate.h"
+#include "DialogEvents.h"
 #include "Menu.h"
 #include "MessageMap.h"
 #include "ResourceRegistry.h"
 #include "Wnd.h"
 
+struct DialogTemplate;
 class DialogWindow;
 
-class CDialog : public CWnd {
+class CDialog : public CWnd, private DialogEvents, private DataExchangeHost {
   public:
     /// The template must outlive the dialog.
     explicit CDialog(const DialogTemplate& dialogTemplate, CWnd* pParentWnd = nullptr);
@@ -97,26 +97,25 @@ class CDialog : public CWnd {
     virtual void OnCancel();
 
   private:
-    friend class DialogWindow;
-    friend void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl);
-    friend void DDX_Text(CDataExchange* pDX, int nIDC, std::string& value);
+    void DispatchCommand(int nID, Notification code) override;
+    void DispatchSysCommand(UINT nID) override;
+    void DispatchTimer(UINT_PTR nIDEvent) override;
+    void DispatchHelp(int focusedId) override;
+    void WindowDestroyed() override;
+
+    CWnd* ExchangeControl(int nIDC) const override { return GetDlgItem(nIDC); }
+    void ControlAttached(CWnd& control) override;
+    /// A static exchanged with a member shows a value: a screen reader names it after its label.
+    void TextExchanged(int nIDC) override;
 
     /// Makes the window as one that belongs to `owner` (nullptr: to none).
     void MakeWindow(HWND owner);
-    void DispatchCommand(int nID, Notification code);
-    void DispatchSysCommand(UINT nID, LPARAM lParam);
-    void DispatchTimer(UINT_PTR nIDEvent);
-    void DispatchHelp(int focusedId);
-    /// Runs a handler with `processing` as its Default(); a failure is reported, not thrown.
+    /// Runs a handler with `processing` as its Default(). A std::exception that ends it is
+    /// reported in a box, not thrown; anything else thrown passes on.
     template <class Handler>
-    void RunHandler(Handler&& handler, std::function<void()> processing);
+    void RunHandler(Handler&& handler, const std::function<void()>& processing);
     void DefaultSysCommand(UINT nID);
     void DefaultCommand(int nID);
-    void OnAttachControl(CWnd& control);
-    /// A static exchanged with a member shows a value: a screen reader names it after its label.
-    void OnExchangeText(int nIDC);
-    /// The window is going (DestroyWindow, or Qt deleting it with a parent window).
-    void OnWindowDestroyed();
 
     const DialogTemplate& m_template;
     CWnd* m_pParentWnd;

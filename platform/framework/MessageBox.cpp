@@ -87,6 +87,10 @@ int ShowMessageBox(const MessageBoxRequest& request) {
     return CurrentFunction()(request);
 }
 
+int ShowFailureBox(std::string_view text) {
+    return ShowMessageBox({nullptr, std::string(text), AfxGetAppTitle(), MB_ICONSTOP});
+}
+
 int AfxMessageBox(UINT nIDPrompt, UINT nType) {
     if ((nType & MB_ICONMASK) == 0) {
         nType |= MB_ICONEXCLAMATION;

@@ -5,8 +5,9 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
-#include "Wnd.h"
+#include "WinTypes.h"
 
 struct MessageBoxRequest {
     HWND owner;  // the window the box is modal to; nullptr for none
@@ -24,6 +25,13 @@ MessageBoxFunction SetMessageBoxFunction(MessageBoxFunction show);
 
 /// Shows a box through the current function.
 int ShowMessageBox(const MessageBoxRequest& request);
+
+/// The framework's box for an operation that failed: the text with the stop icon and the
+/// application title, owned by no window. A handler that fails with an exception gets one.
+int ShowFailureBox(std::string_view text);
+
+/// The framework's text for an operation that met an improper argument.
+inline constexpr std::string_view IMPROPER_ARGUMENT = "Encountered an improper argument.";
 
 /// A box with a string of the string table, owned by no window, with the application title as
 /// caption and the exclamation icon unless nType names an icon.

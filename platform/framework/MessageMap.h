@@ -15,21 +15,10 @@
 #include <variant>
 #include <vector>
 
+#include "Notification.h"
 #include "WinTypes.h"
 
 class CDialog;
-
-/// Notifications that controls send to their dialog.
-enum class Notification {
-    ButtonClicked,      // a push button or check box was clicked (or Enter ran it)
-    ListDoubleClicked,  // a list box with LBS_NOTIFY was double-clicked
-    ListGotFocus,       // a list box received the keyboard focus
-    StaticClicked,      // a static text with SS_NOTIFY was clicked
-};
-inline constexpr Notification BN_CLICKED = Notification::ButtonClicked;
-inline constexpr Notification LBN_DBLCLK = Notification::ListDoubleClicked;
-inline constexpr Notification LBN_SETFOCUS = Notification::ListGotFocus;
-inline constexpr Notification STN_CLICKED = Notification::StaticClicked;
 
 /// What F1 passes to the WM_HELP handler.
 struct HELPINFO {

@@ -3,7 +3,9 @@
 
 #include <string>
 
-#include "Wnd.h"
+#include "WinTypes.h"
+
+class CWnd;
 
 class CWinApp {
   public:

@@ -15,6 +15,10 @@ using INT_PTR = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
 using LPARAM = std::intptr_t;
 
+class QWidget;
+/// The window behind a window object (a Qt widget here).
+using HWND = QWidget*;
+
 struct RECT {
     int left = 0;
     int top = 0;

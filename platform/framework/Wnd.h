@@ -7,10 +7,6 @@
 
 #include "WinTypes.h"
 
-class QWidget;
-/// The window behind a window object (a Qt widget here).
-using HWND = QWidget*;
-
 class CWnd {
   public:
     CWnd() = default;

@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "DottedAddress.h"
+
 namespace quernet {
 namespace {
 
 using std::chrono::milliseconds;
-
-std::string Dotted(Ipv4Address a) {
-    return std::to_string(a >> 24) + '.' + std::to_string((a >> 16) & 0xFF) + '.' +
-           std::to_string((a >> 8) & 0xFF) + '.' + std::to_string(a & 0xFF);
-}
 
 std::string Ms(milliseconds ms) {
     return std::to_string(ms.count()) + "ms";
@@ -97,7 +94,7 @@ std::optional<std::vector<LocalInterface>> FakeSockets::InterfaceList(SocketHand
 }
 
 bool FakeSockets::Bind(SocketHandle s, Ipv4Address address) {
-    const std::string line = "bind " + std::to_string(s) + ' ' + Dotted(address);
+    const std::string line = "bind " + std::to_string(s) + ' ' + DottedAddress(address);
     SocketState* state = Open(s, line);
     if (state == nullptr) {
         return false;
@@ -128,8 +125,8 @@ long FakeSockets::SendTo(SocketHandle s, std::string_view data, Ipv4Address to,
     if (state == nullptr) {
         return SOCKET_ERROR;
     }
-    line += ' ' + Dotted(state->boundTo) + " -> " + Dotted(to) + ':' + std::to_string(port) + " [" +
-            std::string(data) + ']';
+    line += ' ' + DottedAddress(state->boundTo) + " -> " + DottedAddress(to) + ':' +
+            std::to_string(port) + " [" + std::string(data) + ']';
     long result = static_cast<long>(data.size());
     if (const auto outcome = Scripted(Call::SendTo)) {
         if (outcome->error != 0) {

@@ -11,6 +11,7 @@
 #include "AboutDlg.h"
 #include "AboutTestSupport.h"
 #include "DialogFixture.h"
+#include "DialogTemplate.h"
 #include "ResourceIds.h"
 #include "Screenshot.h"
 #include "VersionRecord.h"

@@ -1,10 +1,12 @@
 // Find through the real dialog: the run, the list display and the choice of a unit.
 
 #include <QLabel>
+#include <exception>
 
 #include "DialogFixture.h"
 #include "ReplyText.h"
 #include "UnitReplies.h"
+#include "WinApp.h"
 
 namespace quernet::test {
 namespace {
@@ -45,7 +47,7 @@ TEST_F(FindTest, NoReplyShowsNoUnitsFoundAndLeavesTheListEmpty) {
     EXPECT_EQ(boxes.boxes[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
     EXPECT_EQ(List().GetCount(), 0);
     EXPECT_FALSE(Widget(IDC_SEND)->isEnabled());
-    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_DISCOVERY);
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Discovery);
 }
 
 TEST_F(FindTest, RefusedInterfaceShowsItsBoxOnceBeforeTheOthersUnitsAreListed) {
@@ -239,9 +241,17 @@ TEST_F(FindTest, MalformedLineChangesNothingButTheListSelection) {
     const std::vector<std::string> shownBefore = ShownCopies(dialog);
     ASSERT_EQ(dialog.m_bNewDhcp, 1);
 
+    bool shownWhileHandlingAFailure = false;
+    boxes.onShow = [&](const MessageBoxRequest&) {
+        shownWhileHandlingAFailure = std::current_exception() != nullptr;
+    };
     DoubleClickLine(2);
     ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Encountered an improper argument.");
+    EXPECT_EQ(boxes.boxes[0].caption, AfxGetAppTitle());
+    EXPECT_EQ(boxes.boxes[0].owner, nullptr);
     EXPECT_EQ(boxes.boxes[0].type & MB_ICONMASK, MB_ICONSTOP);
+    EXPECT_FALSE(shownWhileHandlingAFailure) << "the selection shows its box itself";
     EXPECT_EQ(List().GetCurSel(), LB_ERR);
     EXPECT_EQ(WorkingCopies(dialog), workingBefore);
     EXPECT_EQ(ShownCopies(dialog), shownBefore);

@@ -210,6 +210,19 @@ TEST_F(DialogTest, AFailingHandlerIsReportedAndTheDialogGoesOn) {
     EXPECT_EQ(dialog.calls, std::vector<std::string>{"beta"});
 }
 
+TEST_F(DialogTest, AHandlerEndedByAnyFailureGivesTheOuterHandlerItsDefaultBack) {
+    struct NoStandardException {};
+    dialog.inTimer = [] { throw NoStandardException{}; };
+    dialog.inSysCommand = [this] {
+        dialog.SetTimer(7, 60'000);
+        EXPECT_THROW(dialog.DeliverTimerTick(7), NoStandardException);
+    };
+    Key(Qt::Key_F4, Qt::AltModifier);  // its default processing runs the cancel command
+    EXPECT_EQ(dialog.calls,
+              (std::vector<std::string>{"sys " + std::to_string(SC_CLOSE), "timer 7"}));
+    EXPECT_EQ(dialog.GetEndResult(), IDCANCEL);
+}
+
 TEST_F(DialogTest, MessageBoxesAreOwnedByTheDialog) {
     dialog.GetDlgItem(IDC_LIST)->MessageBox("text", "caption", MB_ICONEXCLAMATION);
     ASSERT_EQ(boxes.boxes.size(), 1u);

@@ -7,13 +7,16 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ContextMenuRequest.h"
+#include "Controls.h"
 #include "Dialog.h"
+#include "DialogTemplate.h"
 #include "MessageBoxRecorder.h"
 
 namespace quernet::test {
@@ -54,6 +57,9 @@ class TestDialog : public CDialog {
 
     std::vector<std::string> calls;
     bool passSysCommandsOn = true;
+    /// Run inside the handlers, after the call is recorded (and before Default()).
+    std::function<void()> inSysCommand;
+    std::function<void()> inTimer;
     std::string text = "Notify";
     int check = 0;
     CListBox list;
@@ -101,11 +107,19 @@ class TestDialog : public CDialog {
     void OnSetfocusList() { calls.emplace_back("setfocus"); }
     void OnSysCommand(UINT nID, LPARAM) {
         calls.emplace_back("sys " + std::to_string(nID));
+        if (inSysCommand) {
+            inSysCommand();
+        }
         if (passSysCommandsOn) {
             Default();
         }
     }
-    void OnTimer(UINT_PTR nIDEvent) { calls.emplace_back("timer " + std::to_string(nIDEvent)); }
+    void OnTimer(UINT_PTR nIDEvent) {
+        calls.emplace_back("timer " + std::to_string(nIDEvent));
+        if (inTimer) {
+            inTimer();
+        }
+    }
     BOOL OnHelpInfo(HELPINFO* info) {
         calls.emplace_back("help " + std::to_string(info->iCtrlId));
         return TRUE;

@@ -20,7 +20,7 @@ class CountdownTest : public DialogFixture {
         }
         ASSERT_NO_FATAL_FAILURE(FindAndSelect(UnitReply('0', indexPart)));
         Click(IDC_SEND);
-        ASSERT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_ARMED);
+        ASSERT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Armed);
         ASSERT_TRUE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
         Arrive(UnitReply('0', indexPart));
         probesAtSend = Probes();
@@ -65,13 +65,13 @@ TEST_P(TicksTest, BarCountsThenSearchesAtTheLastTick) {
         ASSERT_TRUE(SendBarShown()) << "tick " << tick;
         ASSERT_EQ(BarUpper(), countdown.ticks);
         ASSERT_EQ(BarPos(), tick);
-        ASSERT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_COUNTING);
+        ASSERT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Counting);
         ASSERT_EQ(Probes(), probesAtSend) << "no search before the last tick";
     }
     ASSERT_TRUE(Tick());
     EXPECT_FALSE(SendBarShown());
     EXPECT_EQ(Probes(), probesAtSend + 1) << "one search at the last tick";
-    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_IDLE)
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Idle)
         << "even though the search left it in discovery";
     EXPECT_FALSE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
     EXPECT_EQ(dialog.GetDlgItem<CListBox>(IDC_UNIT_LIST)->GetCount(), 1) << "the list is new";
@@ -96,10 +96,10 @@ TEST_F(CountdownTest, FindWhileCountingCancelsWithoutASecondSearch) {
     ASSERT_TRUE(SendBarShown());
     Click(IDC_FIND);
     EXPECT_EQ(Probes(), probesAtSend + 1);
-    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_DISCOVERY);
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Discovery);
     ASSERT_TRUE(Tick());
     EXPECT_FALSE(SendBarShown());
-    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_IDLE);
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Idle);
     EXPECT_FALSE(Tick()) << "the timer has stopped";
     EXPECT_EQ(Probes(), probesAtSend + 1);
 }
@@ -109,7 +109,7 @@ TEST_F(CountdownTest, FindBeforeTheFirstTickMeansTheBarNeverShows) {
     Click(IDC_FIND);
     ASSERT_TRUE(Tick());
     EXPECT_FALSE(SendBarShown());
-    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_IDLE);
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Idle);
     EXPECT_FALSE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
     EXPECT_EQ(Probes(), probesAtSend + 1) << "only the user's search";
 }
@@ -122,7 +122,7 @@ TEST_F(CountdownTest, TickWhenIdleDoesNothing) {
     // A tick that was already queued when the timer stopped.
     dialog.SetTimer(CQuernetDlg::COUNTDOWN_TIMER_ID, 500);
     ASSERT_TRUE(Tick());
-    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_IDLE);
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Idle);
     EXPECT_FALSE(SendBarShown());
     EXPECT_EQ(Probes(), probesAtSend + 1);
 }

@@ -59,9 +59,9 @@ class LanSendTest : public LanDialogFixture {
     void SendAndWaitForTheNewList() {
         Click(IDC_SEND);
         ASSERT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
-        ASSERT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_ARMED);
+        ASSERT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Armed);
         ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return dialog.m_nCountdownState == CQuernetDlg::COUNTDOWN_IDLE; },
+            [this] { return dialog.m_nCountdownState == CQuernetDlg::CountdownState::Idle; },
             COUNTDOWN_DONE_MS));
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
     }
@@ -159,10 +159,10 @@ TEST_F(KillSwitchSendTest, CommandGoesOutOnTheOtherInterfaceAndTheCountdownRuns)
     Click(IDC_SEND);
 
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{refused, refused}));
-    ASSERT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_ARMED);
-    ASSERT_TRUE(
-        QTest::qWaitFor([this] { return dialog.m_nCountdownState == CQuernetDlg::COUNTDOWN_IDLE; },
-                        COUNTDOWN_DONE_MS));
+    ASSERT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Armed);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return dialog.m_nCountdownState == CQuernetDlg::CountdownState::Idle; },
+        COUNTDOWN_DONE_MS));
     const auto commands = CommandsReceived("4A5B6C", "4A5B6C 5 1");
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(LogField(commands.front(), "from").substr(0, 9), "10.0.0.1:");

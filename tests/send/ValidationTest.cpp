@@ -125,7 +125,7 @@ TEST_P(EntryTest, ChecksThenSends) {
     // Typed before the selection, which disables the gateway of a second interface.
     ASSERT_NO_FATAL_FAILURE(TypeNewAddresses(entry.ip, entry.netmask, entry.gateway));
     ASSERT_NO_FATAL_FAILURE(FindAndSelect(UnitReply('0', entry.indexPart)));
-    const int stateBefore = dialog.m_nCountdownState;
+    const CQuernetDlg::CountdownState stateBefore = dialog.m_nCountdownState;
     if (entry.dhcp) {
         Click(IDC_NEW_DHCP);
         ASSERT_EQ(dialog.m_bNewDhcp, 1);
@@ -147,7 +147,7 @@ TEST_P(EntryTest, ChecksThenSends) {
     } else {
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
         EXPECT_FALSE(dialog.GetDlgItem(IDC_SEND)->IsWindowEnabled());
-        EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_ARMED);
+        EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Armed);
     }
     EXPECT_EQ(Commands(),
               entry.command ? std::vector<std::string>{entry.command} : std::vector<std::string>{});
@@ -193,7 +193,8 @@ TEST_F(SendTest, FailedCommandShowsUdpConfigErrorAndKeepsTheUnit) {
     EXPECT_TRUE(Commands().empty());
     EXPECT_TRUE(dialog.GetDlgItem(IDC_SEND)->IsWindowEnabled());
     EXPECT_EQ(dialog.m_strSelId, "0A1B2C");
-    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_DISCOVERY) << "as the Find left it";
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Discovery)
+        << "as the Find left it";
     EXPECT_FALSE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
     EXPECT_EQ(WaitCursorDepth(), 0);
 }
@@ -232,7 +233,7 @@ TEST_F(SendTest, CommandOutOnOneInterfaceOfTwoStartsTheCountdownAfterOneBox) {
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Windows TCP/IP Problem"});
     EXPECT_EQ(Commands(), std::vector<std::string>{"0A1B2C 5 1"});
     EXPECT_EQ(sockets.sent.back().from, COMPUTER);
-    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_ARMED);
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Armed);
     EXPECT_TRUE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
     EXPECT_EQ(WaitCursorDepth(), 0);
 }
@@ -244,7 +245,7 @@ TEST_F(SendTest, NoInterfaceStillStartsTheCountdown) {
     Click(IDC_SEND);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_TRUE(Commands().empty());
-    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_ARMED);
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Armed);
     EXPECT_TRUE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
 }
 

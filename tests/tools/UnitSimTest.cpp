@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DottedAddress.h"
 #include "JsonLine.h"
 #include "Options.h"
 #include "ReceivedCommand.h"
@@ -51,9 +52,9 @@ TEST(UnitSpecTest, RejectsWhatIsNoUnit) {
 TEST(UnitSpecTest, NameTakesTheRestAndDefaultsApply) {
     const SimUnit unit = Unit("id=1a2b ip=10.0.0.7 ip2=10.0.1.7 delay=40 name=Lab  bench = 1 ");
     EXPECT_EQ(unit.name, "Lab  bench = 1 ");
-    EXPECT_EQ(Dotted(unit.first.mask), "255.255.255.0");
+    EXPECT_EQ(DottedAddress(unit.first.mask), "255.255.255.0");
     ASSERT_TRUE(unit.second.has_value());
-    EXPECT_EQ(Dotted(unit.second->mask), "255.255.255.0");
+    EXPECT_EQ(DottedAddress(unit.second->mask), "255.255.255.0");
     EXPECT_EQ(unit.delay, milliseconds(40));
     EXPECT_EQ(ShownId(unit), "001a2b");
 }
@@ -164,7 +165,8 @@ TEST(CommandTest, ReadsCommandsAndNamesFaults) {
         EXPECT_EQ(command.kind, c.kind) << c.text;
         EXPECT_EQ(command.fault, c.fault) << c.text;
     }
-    EXPECT_EQ(Dotted(ParseCommand("A 5 0 192.168.01.10 255.255.255.00 192.168.01.01").addresses.gw),
+    EXPECT_EQ(DottedAddress(
+                  ParseCommand("A 5 0 192.168.01.10 255.255.255.00 192.168.01.01").addresses.gw),
               "192.168.1.1");
 }
 
@@ -311,7 +313,7 @@ TEST(OptionsTest, CountAndCommonFaults) {
     ASSERT_EQ(options->units.size(), 4U);
     EXPECT_EQ(options->units[1].id, "FFFFFE");
     EXPECT_EQ(options->units[3].id, "000000");  // IDs wrap at six digits
-    EXPECT_EQ(Dotted(options->units[3].first.ip), "10.200.0.3");
+    EXPECT_EQ(DottedAddress(options->units[3].first.ip), "10.200.0.3");
     EXPECT_EQ(options->units[0].delay, milliseconds(5));
     EXPECT_EQ(options->units[2].delay, milliseconds(9));
     EXPECT_EQ(options->units[2].faults, Faults{} | Fault::NoIndex | Fault::OddName);

@@ -3,6 +3,7 @@
 // as dotted texts, list lines column by column, the bars' values.
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QLabel>
 #include <QLineEdit>
 #include <optional>
 #include <string>
@@ -162,6 +163,15 @@ TEST_F(AccessibilityTest, SelectedUnitFieldsReadTheirValuesUnderTheirLabels) {
         EXPECT_EQ(Name(Widget(row.id)), row.name);
         EXPECT_EQ(ReadText(Widget(row.id)), row.value) << row.name;
     }
+}
+
+TEST_F(AccessibilityTest, LabelsOfOtherWindowsReadAsQtReadsThem) {
+    // A label of another window (a message box's text) is no static of a dialog: it reads its
+    // own text, with nothing of ours.
+    QWidget other;
+    auto* label = new QLabel(QStringLiteral("Plain"), &other);
+    EXPECT_EQ(Name(label), "Plain");
+    EXPECT_EQ(ReadText(label), "(no text interface)");
 }
 
 TEST_F(AccessibilityTest, ProgressBarsReportTheirValue) {

@@ -21,7 +21,7 @@ void PrintTo(const ParseCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-AddressEntry Entry(int filled, std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+AddressEntry Entry(int filled, unsigned a, unsigned b, unsigned c, unsigned d) {
     return AddressEntry{filled, {a, b, c, d}};
 }
 
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"TrailingDot", "10.0.0.", Entry(3, 10, 0, 0, 0)},
                     ParseCase{"FifthField", "1.2.3.4.5", std::nullopt},
                     ParseCase{"DotAfterFourth", "1.2.3.4.", std::nullopt},
-                    ParseCase{"Over255", "10.0.0.256", std::nullopt},
+                    ParseCase{"FieldsAsWritten", "300.1.2.999", Entry(4, 300, 1, 2, 999)},
                     ParseCase{"FourDigits", "10.0.0.0001", std::nullopt},
                     ParseCase{"Letters", "10.0.0.x", std::nullopt},
                     ParseCase{"Sign", "+1.2.3.4", std::nullopt},
@@ -110,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                              {"0.0.0.0", "1.2.3.4", "255.255.255.255"}},
                     RuleCase{"IpThreeFields", "10.0.0", "1.2.3", "", WrongEntry::Ip, {}},
                     RuleCase{"IpBlank", "", "255.255.255.0", "", WrongEntry::Ip, {}},
-                    RuleCase{"IpUnreadable", "10.0.0.300", "255.255.255.0", "", WrongEntry::Ip, {}},
+                    RuleCase{
+                        "IpFieldOver255", "10.0.0.300", "255.255.255.0", "", WrongEntry::Ip, {}},
                     RuleCase{"NetmaskBlankField",
                              "10.0.0.1",
                              "255..255.0",

@@ -1,6 +1,5 @@
 // The fields of a unit row as the unit reported them.
 
-#include <optional>
 #include <ostream>
 #include <string>
 
@@ -39,28 +38,6 @@ TEST(CutUnitRow, RowWithoutNameOrFields) {
     EXPECT_EQ(missing.netmask, "");
     EXPECT_EQ(missing.idx, "1");
 }
-
-struct AddressCase {
-    const char* text;
-    std::optional<std::uint32_t> address;
-};
-
-class ReadUnitAddressTest : public testing::TestWithParam<AddressCase> {};
-
-TEST_P(ReadUnitAddressTest, ReadsFourOctets) {
-    EXPECT_EQ(ReadUnitAddress(GetParam().text), GetParam().address) << GetParam().text;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ReadUnitAddressTest,
-    testing::Values(AddressCase{"10.0.0.1", 0x0A000001U},
-                    AddressCase{"192.168.001.010", 0xC0A8010AU},
-                    AddressCase{"255.255.255.255", 0xFFFFFFFFU}, AddressCase{"0.0.0.0", 0U},
-                    AddressCase{"10.0.0", std::nullopt}, AddressCase{"10.0.0.1.", std::nullopt},
-                    AddressCase{"10..0.1", std::nullopt}, AddressCase{"10.0.0.256", std::nullopt},
-                    AddressCase{"10.0.0.0001", std::nullopt},
-                    AddressCase{"10.0.0.1 ", std::nullopt}, AddressCase{"", std::nullopt},
-                    AddressCase{"a.b.c.d", std::nullopt}));
 
 }  // namespace
 }  // namespace quernet::test

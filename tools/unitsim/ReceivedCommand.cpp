@@ -24,7 +24,7 @@ bool ReadAddresses(const std::vector<std::string_view>& fields, std::size_t firs
                    Interface& addresses) {
     std::size_t i = first;
     for (std::uint32_t Interface::*member : members) {
-        const auto address = ParseDotted(fields[i++]);
+        const auto address = ParseAddressSetting(fields[i++]);
         if (!address) {
             return false;
         }

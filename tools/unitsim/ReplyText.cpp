@@ -1,12 +1,14 @@
 #include "ReplyText.h"
 
+#include "DottedAddress.h"
+
 namespace quernet::sim {
 namespace {
 
 constexpr std::size_t ADDRESS_FIELD = 15;
 
 std::string AddressField(std::uint32_t address) {
-    std::string text = Dotted(address);
+    std::string text = DottedAddress(address);
     text.resize(ADDRESS_FIELD, ' ');
     return text;
 }
@@ -33,7 +35,7 @@ std::string MainText(const SimUnit& unit, int number) {
     const char dhcp = number == 0 && unit.dhcp == 1 ? '1' : '0';
     std::string text = unit.id + ' ' + dhcp + ' ';
     if (HasFault(unit.faults, Fault::MissingFields)) {
-        return text + Dotted(addresses.ip);
+        return text + DottedAddress(addresses.ip);
     }
     text += AddressField(addresses.ip) + ' ' + AddressField(addresses.mask) + ' ' +
             AddressField(addresses.gw) + ' ';

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
+#include "AddressEntry.h"
 #include "UnitProtocol.h"
 #include "UnitRow.h"
 
@@ -52,7 +52,7 @@ bool IsHexId(std::string_view id) {
 /// Sets one field of `unit` from key=value; false with `error` set when it is not one.
 bool SetField(SimUnit& unit, std::string_view key, std::string_view value, std::string& error) {
     const auto address = [&](std::uint32_t& field) {
-        const auto parsed = ParseDotted(value);
+        const auto parsed = ParseAddressSetting(value);
         if (parsed) {
             field = *parsed;
         }
@@ -118,29 +118,9 @@ std::optional<Faults> ParseFaults(std::string_view list) {
     return faults;
 }
 
-std::optional<std::uint32_t> ParseDotted(std::string_view text) {
-    std::uint32_t address = 0;
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0 && (text.empty() || text.front() != '.')) {
-            return std::nullopt;
-        }
-        text.remove_prefix(part > 0 ? 1 : 0);
-        const std::size_t digits = std::min(text.find('.'), text.size());
-        const auto octet = digits <= 3 ? ParseDecimal(text.substr(0, digits), 255) : std::nullopt;
-        if (!octet) {
-            return std::nullopt;
-        }
-        address = address << 8 | *octet;
-        text.remove_prefix(digits);
-    }
-    return text.empty() ? std::optional(address) : std::nullopt;
-}
-
-std::string Dotted(std::uint32_t address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", address >> 24, (address >> 16) & 255U,
-                  (address >> 8) & 255U, address & 255U);
-    return text;
+std::optional<std::uint32_t> ParseAddressSetting(std::string_view text) {
+    const auto entry = ParseAddressEntry(text);
+    return entry ? FullAddress(*entry) : std::nullopt;
 }
 
 std::string ShownId(const SimUnit& unit) {

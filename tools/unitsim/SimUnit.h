@@ -54,11 +54,9 @@ struct SimUnit {
     std::chrono::milliseconds delay{0};
 };
 
-/// Four decimal octets of 1 to 3 digits each, at most 255, joined by dots.
-std::optional<std::uint32_t> ParseDotted(std::string_view text);
-
-/// "%u.%u.%u.%u".
-std::string Dotted(std::uint32_t address);
+/// An address a unit takes: as a person enters it (ParseAddressEntry), four fields, none over 255.
+/// The addresses of --unit and those of a command, which the tool sends as the user entered them.
+std::optional<std::uint32_t> ParseAddressSetting(std::string_view text);
 
 /// The ID as the tool shows and addresses it: brought to six characters as a reply's ID is.
 std::string ShownId(const SimUnit& unit);

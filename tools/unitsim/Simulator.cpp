@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "DottedAddress.h"
 #include "ReplyText.h"
 #include "UnitProtocol.h"
 
@@ -111,9 +112,9 @@ void Simulator::Apply(UnitState& state, const ReceivedCommand& command, Clock::t
     line.Number("command", second ? 6 : 5)
         .Number("interface", second ? 1 : 0)
         .Number("dhcp", second ? 0 : unit.dhcp)
-        .Text("ip", Dotted(shown.ip))
-        .Text("mask", Dotted(shown.mask))
-        .Text("gw", Dotted(shown.gw))
+        .Text("ip", DottedAddress(shown.ip))
+        .Text("mask", DottedAddress(shown.mask))
+        .Text("gw", DottedAddress(shown.gw))
         .Number("restart_ms",
                 std::chrono::duration_cast<std::chrono::milliseconds>(restart_).count());
     log_(std::move(line));

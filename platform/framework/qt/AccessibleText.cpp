@@ -3,9 +3,10 @@
 #include <QLabel>
 
 #include "ControlWidgets.h"
-#include "DialogWindow.h"
 
 namespace {
+
+AccessibleText::StaticTest dialogStaticTest = nullptr;
 
 QAccessibleInterface* MakeAccessible(const QString& /*className*/, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
@@ -17,8 +18,8 @@ QAccessibleInterface* MakeAccessible(const QString& /*className*/, QObject* obje
                                   [address] { return address->DottedText(); });
     }
     auto* label = qobject_cast<QLabel*>(widget);
-    // Only a dialog's own statics; an icon stays a picture.
-    if (label && label->pixmap().isNull() && dynamic_cast<DialogWindow*>(label->parentWidget())) {
+    // An icon stays a picture.
+    if (label && label->pixmap().isNull() && dialogStaticTest(*label)) {
         return new AccessibleText(widget, QAccessible::StaticText,
                                   [label] { return label->text(); });
     }
@@ -31,7 +32,8 @@ AccessibleText::AccessibleText(QWidget* widget, QAccessible::Role role,
                                std::function<QString()> value)
     : QAccessibleWidget(widget, role), value_(std::move(value)) {}
 
-void AccessibleText::Install() {
+void AccessibleText::Install(StaticTest isDialogStatic) {
+    dialogStaticTest = isDialogStatic;
     QAccessible::installFactory(MakeAccessible);
 }
 

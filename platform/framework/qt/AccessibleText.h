@@ -6,13 +6,19 @@
 #include <QAccessibleWidget>
 #include <functional>
 
+class QLabel;
+
 class AccessibleText : public QAccessibleWidget, public QAccessibleTextInterface {
   public:
     AccessibleText(QWidget* widget, QAccessible::Role role, std::function<QString()> value);
 
-    /// Makes the statics of dialogs and the IP address controls answer with this interface; once
-    /// per program, before any of them is asked for.
-    static void Install();
+    /// Picks the labels that are statics of a dialog.
+    using StaticTest = bool (*)(const QLabel& label);
+
+    /// Makes the statics that `isDialogStatic` picks (those that show a text, not an icon) and
+    /// the IP address controls answer with this interface; once per program, before any of them
+    /// is asked for.
+    static void Install(StaticTest isDialogStatic);
 
     QString text(QAccessible::Text t) const override;
     void* interface_cast(QAccessible::InterfaceType t) override;

@@ -10,9 +10,9 @@
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include <optional>
 #include <utility>
 
+#include "AddressEntry.h"
 #include "Metrics.h"
 #include "Text.h"
 
@@ -180,23 +180,6 @@ namespace {
 
 constexpr int MAX_FIELD = 255;
 
-// "a.b.c.d" with four runs of one to three digits; each over 255 becomes 255.
-std::optional<std::array<int, 4>> DottedAddress(const QString& text) {
-    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
-    if (parts.size() != 4) {
-        return std::nullopt;
-    }
-    std::array<int, 4> fields{};
-    for (int i = 0; i < 4; ++i) {
-        if (!digits.match(parts[i]).hasMatch()) {
-            return std::nullopt;
-        }
-        fields[static_cast<std::size_t>(i)] = std::min(parts[i].toInt(), MAX_FIELD);
-    }
-    return fields;
-}
-
 }  // namespace
 
 IpAddressWidget::IpAddressWidget(QWidget* parent) : QFrame(parent) {
@@ -363,9 +346,11 @@ bool IpAddressWidget::HandleKey(int field, QKeyEvent* key) {
 
 void IpAddressWidget::Paste(int field) {
     const QString text = QApplication::clipboard()->text();
-    if (const auto address = DottedAddress(text)) {
+    if (const auto entry = quernet::ParseAddressEntry(ToBytes(text.trimmed()));
+        entry && entry->filled == quernet::ADDRESS_FIELDS) {
         for (std::size_t i = 0; i < 4; ++i) {
-            fields_[i]->setText(QString::number((*address)[i]));
+            fields_[i]->setText(QString::number(entry->field[i]));
+            Normalise(static_cast<int>(i));
         }
         EnterField(3, false);
         return;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string_view>
 
-#include "MessageMap.h"
+#include "Notification.h"
 #include "TextExtents.h"
 #include "WinTypes.h"
 

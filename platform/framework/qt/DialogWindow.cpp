@@ -9,16 +9,24 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimerEvent>
+#include <algorithm>
 
 #include "AccessibleNames.h"
 #include "AccessibleText.h"
 #include "ControlWidgets.h"
 #include "Icons.h"
+#include "Menu.h"
 #include "Text.h"
 
-DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& dialogTemplate, QWidget* parent)
-    : QDialog(parent), owner_(owner), template_(dialogTemplate) {
-    static const bool accessibleTextInstalled = (AccessibleText::Install(), true);
+DialogWindow::DialogWindow(DialogEvents& events, const DialogTemplate& dialogTemplate,
+                           const CMenu& systemMenu, QWidget* parent)
+    : QDialog(parent), events_(events), template_(dialogTemplate), systemMenu_(systemMenu) {
+    // Only the statics of these windows, never the labels of others (a message box's text).
+    static const bool accessibleTextInstalled =
+        (AccessibleText::Install([](const QLabel& label) {
+             return dynamic_cast<const DialogWindow*>(label.parentWidget()) != nullptr;
+         }),
+         true);
     static_cast<void>(accessibleTextInstalled);
     setFont(DialogFont());
     baseUnits_ = BaseUnitsFor(dialogTemplate, font());
@@ -30,11 +38,11 @@ DialogWindow::DialogWindow(CDialog& owner, const DialogTemplate& dialogTemplate,
         controls_.push_back({&item, MakeControl(item)});
     }
     new QShortcut(QKeySequence(Qt::Key_F1), this,
-                  [this] { owner_.DispatchHelp(IdOf(focusWidget())); });
+                  [this] { events_.DispatchHelp(IdOf(focusWidget())); });
     new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this,
                   [this] { ShowSystemMenu(mapToGlobal(QPoint(0, 0))); });
     new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this,
-                  [this] { owner_.DispatchSysCommand(SC_CLOSE, 0); });
+                  [this] { events_.DispatchSysCommand(SC_CLOSE); });
 }
 
 DialogWindow::~DialogWindow() {
@@ -43,12 +51,12 @@ DialogWindow::~DialogWindow() {
         delete control.widget;
     }
     controls_.clear();
-    owner_.OnWindowDestroyed();
+    events_.WindowDestroyed();
 }
 
 QWidget* DialogWindow::MakeControl(const DialogItem& item) {
     const Notify notify = [this, id = item.id](Notification code) {
-        owner_.DispatchCommand(id, code);
+        events_.DispatchCommand(id, code);
     };
     QWidget* widget = nullptr;
     switch (item.kind) {
@@ -169,7 +177,8 @@ void DialogWindow::ApplyStyle(DWORD style) {
     }
 }
 
-void DialogWindow::ShowDefaultButton(int id) {
+void DialogWindow::SetDefaultButton(int id) {
+    defaultId_ = id;
     for (const Control& control : controls_) {
         if (auto* button = qobject_cast<QPushButton*>(control.widget)) {
             button->setDefault(control.item->id == id);
@@ -220,13 +229,13 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (qobject_cast<QPushButton*>(focusWidget())) {
-                owner_.DispatchCommand(IdOf(focusWidget()), BN_CLICKED);
+                events_.DispatchCommand(IdOf(focusWidget()), BN_CLICKED);
             } else {
                 RunDefaultButton();
             }
             break;
         case Qt::Key_Escape:
-            owner_.DispatchCommand(IDCANCEL, BN_CLICKED);
+            events_.DispatchCommand(IDCANCEL, BN_CLICKED);
             break;
         default:
             // Past QDialog, whose own Enter and Escape handling is replaced above.
@@ -235,18 +244,19 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void DialogWindow::RunDefaultButton() {
-    const int id = owner_.GetDefID();
-    const CWnd* control = owner_.GetDlgItem(id);
+    const auto control = std::find_if(controls_.begin(), controls_.end(), [this](const Control& c) {
+        return c.item->id == defaultId_ && c.item->id != IDC_STATIC;
+    });
     // Hidden does not matter; disabled does.
-    if (!control || control->IsWindowEnabled()) {
-        owner_.DispatchCommand(id, BN_CLICKED);
+    if (control == controls_.end() || control->widget->isEnabled()) {
+        events_.DispatchCommand(defaultId_, BN_CLICKED);
     }
 }
 
 void DialogWindow::closeEvent(QCloseEvent* event) {
     // The close box and the window manager's close are the system command; the dialog decides.
     event->ignore();
-    owner_.DispatchSysCommand(SC_CLOSE, 0);
+    events_.DispatchSysCommand(SC_CLOSE);
 }
 
 void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
@@ -258,7 +268,7 @@ void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
 void DialogWindow::ShowSystemMenu(const QPoint& globalPos) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const CMenu& items = *owner_.GetSystemMenu();
+    const CMenu& items = systemMenu_;
     for (int pos = 0; pos < items.GetMenuItemCount(); ++pos) {
         if (items.IsSeparator(pos)) {
             menu->addSeparator();
@@ -269,7 +279,7 @@ void DialogWindow::ShowSystemMenu(const QPoint& globalPos) {
         // The command arrives once the menu has gone, as Windows posts it.
         connect(action, &QAction::triggered, this, [this, id] {
             QMetaObject::invokeMethod(
-                this, [this, id] { owner_.DispatchSysCommand(id, 0); }, Qt::QueuedConnection);
+                this, [this, id] { events_.DispatchSysCommand(id); }, Qt::QueuedConnection);
         });
     }
     menu->popup(globalPos);
@@ -297,7 +307,7 @@ bool DialogWindow::TimerRunning(UINT_PTR id) const {
 void DialogWindow::timerEvent(QTimerEvent* event) {
     for (const auto& [id, qtId] : timers_) {
         if (qtId == event->timerId()) {
-            owner_.DispatchTimer(id);
+            events_.DispatchTimer(id);
             return;
         }
     }

@@ -7,12 +7,18 @@
 #include <set>
 #include <vector>
 
-#include "Dialog.h"
+#include "DialogEvents.h"
+#include "DialogTemplate.h"
 #include "Metrics.h"
+
+class CMenu;
 
 class DialogWindow : public QDialog {
   public:
-    DialogWindow(CDialog& owner, const DialogTemplate& dialogTemplate, QWidget* parent);
+    /// The window passes what happens in it to `events`; `systemMenu` is the menu it shows as
+    /// the system menu. Both must outlive it.
+    DialogWindow(DialogEvents& events, const DialogTemplate& dialogTemplate,
+                 const CMenu& systemMenu, QWidget* parent);
     ~DialogWindow() override;
 
     /// The widget of each template item, in template order.
@@ -27,7 +33,9 @@ class DialogWindow : public QDialog {
     /// Names every control for screen readers; `valueIds` are the statics that show a value.
     void NameControls(const std::set<int>& valueIds);
     void ApplyStyle(DWORD style);
-    void ShowDefaultButton(int id);
+    /// The control Enter runs when the focus is on no push button; a push button of that id is
+    /// drawn as the default one.
+    void SetDefaultButton(int id);
     void FocusFirstTabStop();
     void ShowSystemMenu(const QPoint& globalPos);
 
@@ -48,8 +56,10 @@ class DialogWindow : public QDialog {
     int FocusedControl() const;
     void RunDefaultButton();
 
-    CDialog& owner_;
+    DialogEvents& events_;
     const DialogTemplate& template_;
+    const CMenu& systemMenu_;
+    int defaultId_ = IDOK;
     DialogBaseUnits baseUnits_;
     std::vector<Control> controls_;
     std::map<UINT_PTR, int> timers_;  // dialog timer id -> Qt timer id

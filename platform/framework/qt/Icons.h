@@ -2,10 +2,9 @@
 // Icon resources as Qt icons.
 
 #include <QIcon>
+#include <QPixmap>
 
 #include "ResourceRegistry.h"
-
-#include <QPixmap>
 
 /// The pixmap of an icon image, read once per program: a dialog sets its icons one size at a
 /// time, each time with both.
