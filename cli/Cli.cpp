@@ -100,6 +100,10 @@ void Cli::ShowBindFailed(unsigned error) {
              << std::strerror(static_cast<int>(error)) << ")\n";
 }
 
+void Cli::InterfaceRefused(const RefusedInterface& refused) {
+    refused_.push_back(refused);
+}
+
 void Cli::ShowFindProgress(int /*lower*/, int /*upper*/, int /*step*/) {
     passes_ = 0;
 }

@@ -83,6 +83,7 @@ class Cli : private NetObserver {
     // What a network operation reports while it runs.
     void ShowProblem(NetProblem problem) override;
     void ShowBindFailed(unsigned error) override;
+    void InterfaceRefused(const RefusedInterface& refused) override;
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
     void ShowFindProgress(int lower, int upper, int step) override;
@@ -93,6 +94,7 @@ class Cli : private NetObserver {
     Progress progress_;
     int passes_ = 0;            // of the find under way
     std::size_t answered_ = 0;  // unit interfaces kept by it so far
+    std::vector<RefusedInterface> refused_;  // by the operations so far, in order
 };
 
 /// The command for a change to `target`: its ID as the unit sent it, its Idx.

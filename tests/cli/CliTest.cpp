@@ -193,7 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliTest, CommandThatCannotBeSentIsANetworkFailure) {
     Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
-    sockets_.Fail(FakeSockets::Call::SendTo, 3, EPERM);  // two probes, then the command
+    // Two probes, then the command on both interfaces: a command that goes out on one of them
+    // counts as sent.
+    sockets_.Fail(FakeSockets::Call::SendTo, 3, EPERM);
+    sockets_.Fail(FakeSockets::Call::SendTo, 4, EPERM);
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp"}), ExitStatus::NetworkFailure);
     EXPECT_NE(err_.str().find("the network failed"), std::string::npos) << err_.str();
     EXPECT_TRUE(Pauses().empty());
