@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include <array>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "AddressEntry.h"
 #include "UnitOutput.h"
 
 namespace quernet::cli {
@@ -30,8 +32,10 @@ ExitStatus Cli::Run(std::span<const char* const> args) {
                 return Find(request);
             } else if constexpr (std::is_same_v<T, SetRequest>) {
                 return Set(request);
-            } else {
+            } else if constexpr (std::is_same_v<T, ApplyRequest>) {
                 return Apply(request);
+            } else {
+                return Doctor(request);
             }
         },
         std::get<Request>(parsed));
@@ -84,20 +88,50 @@ void Cli::TellNoTarget(const Change& change, const Target& target, std::string_v
     env_.err << "): a command carries only the ID and would reach both\n";
 }
 
-void Cli::ShowProblem(NetProblem problem) {
-    if (problem == NetProblem::TcpIp) {
-        const int error = env_.sockets.LastError();
-        progress_.Clear();
-        env_.err << PROGRAM << ": the network failed: a UDP socket could not be made or used"
-                 << (error != 0 ? std::string(" (") + std::strerror(error) + ')' : "") << '\n';
+std::string RefusalText(const RefusedInterface& refused) {
+    static constexpr std::array<const char*, 3> CALLS{"socket", "bind", "sendto"};
+    std::string text = ShownText(refused.interface.name) + " (" +
+                       DottedAddress(refused.interface.address) +
+                       "): " + CALLS.at(static_cast<std::size_t>(refused.step));
+    if (refused.error == 0) {
+        return text + " sent the datagram short";
     }
+    return text + " failed with error " + std::to_string(refused.error) + " (" +
+           std::strerror(refused.error) + ')';
+}
+
+void Cli::ShowProblem(NetProblem problem) {
     // No unit answering is not a failure of the network: each subcommand says what it means.
+    if (problem != NetProblem::TcpIp) {
+        return;
+    }
+    progress_.Clear();
+    if (TellRefusals()) {
+        return;
+    }
+    const int error = env_.sockets.LastError();
+    env_.err << PROGRAM << ": the network failed: a UDP socket could not be made or used"
+             << (error != 0 ? std::string(" (") + std::strerror(error) + ')' : "") << '\n';
 }
 
 void Cli::ShowBindFailed(unsigned error) {
     progress_.Clear();
+    if (TellRefusals()) {
+        return;
+    }
     env_.err << PROGRAM << ": the network failed: bind failed with error " << error << " ("
              << std::strerror(static_cast<int>(error)) << ")\n";
+}
+
+bool Cli::TellRefusals() {
+    if (refusalsTold_ == refused_.size()) {
+        return false;
+    }
+    for (; refusalsTold_ < refused_.size(); ++refusalsTold_) {
+        env_.err << PROGRAM << ": the network failed on " << RefusalText(refused_[refusalsTold_])
+                 << '\n';
+    }
+    return true;
 }
 
 void Cli::InterfaceRefused(const RefusedInterface& refused) {

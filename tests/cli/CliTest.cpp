@@ -210,6 +210,18 @@ TEST_F(CliTest, FindThatCannotBindIsANetworkFailure) {
     EXPECT_NE(err_.str().find("bind failed with error 99"), std::string::npos) << err_.str();
 }
 
+TEST_F(CliTest, FindNamesAnInterfaceThatRefusedAndListsWhatTheOthersHeard) {
+    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
+    sockets_.Fail(FakeSockets::Call::SendTo, 2, EPERM);  // the probe on eth1
+    EXPECT_EQ(Run({"find", "--csv"}), ExitStatus::Ok);
+    EXPECT_EQ(err_.str(),
+              "quernet-cli: the network failed on eth1 (10.0.9.1): sendto failed with "
+              "error 1 (Operation not permitted)\n");
+    EXPECT_EQ(out_.str(),
+              "id,dhcp,ip,netmask,gateway,idx\n5E6F70,0,10.0.0.12,255.255.255.0,"
+              "10.0.0.254,1\n");
+}
+
 TEST_F(CliTest, FindWithNoAnswerHasItsOwnStatus) {
     EXPECT_EQ(Run({"find"}), ExitStatus::NoUnits);
     EXPECT_EQ(out_.str(), "");
