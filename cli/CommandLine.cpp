@@ -49,12 +49,12 @@ lists one line per unit interface, in the order of the window's "Find".
 Table columns: ID, DHCP, IP, NETMASK, GATEWAY, IDX, VIA (local interface and
 address the reply came in on), FROM (the unit's source address), NAME.
 
---json: one object per line with id, dhcp (true/false), ip, netmask, gateway
-(dotted, no leading zeros; null when the unit's text is not an address), name
-(the unit's bytes as Latin-1, in UTF-8), idx ("1", "2" or "-"), via {interface,
-address} and from.
+With --json, one object per line with id, dhcp (true/false), ip, netmask,
+gateway (dotted, no leading zeros; null when the unit's text is not an address),
+name (the unit's bytes as Latin-1, in UTF-8), idx ("1", "2" or "-"), via
+{interface, address} and from.
 
---csv: the header id,dhcp,ip,netmask,gateway,idx and one line per unit
+With --csv, the header id,dhcp,ip,netmask,gateway,idx and one line per unit
 interface: the columns that apply reads.
 )";
 
