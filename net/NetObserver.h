@@ -32,8 +32,8 @@ class NetObserver {
 
     /// An interface refused its endpoint and the operation goes on with the others. The box
     /// that tells the user comes once, after the operation (ShowProblem or ShowBindFailed); this
-    /// is for a caller that names the interface as well.
-    virtual void InterfaceRefused(const RefusedInterface& refused) = 0;
+    /// is for a caller that names the interface as well, as the window does not.
+    virtual void InterfaceRefused(const RefusedInterface& /*refused*/) {}
 
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;

@@ -179,10 +179,6 @@ void CQuernetDlg::ShowBindFailed(unsigned error) {
     ShowWarning(text);
 }
 
-void CQuernetDlg::InterfaceRefused(const quernet::RefusedInterface& /*refused*/) {
-    // The window names no interfaces: its one box after the operation tells the user.
-}
-
 void CQuernetDlg::BeginWaitCursor() {
     CDialog::BeginWaitCursor();
 }

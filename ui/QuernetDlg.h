@@ -97,7 +97,6 @@ class CQuernetDlg : public CDialog, private quernet::NetObserver {
     // What a network operation reports while it runs.
     void ShowProblem(quernet::NetProblem problem) override;
     void ShowBindFailed(unsigned error) override;
-    void InterfaceRefused(const quernet::RefusedInterface& refused) override;
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
     void ShowFindProgress(int lower, int upper, int step) override;

@@ -96,10 +96,10 @@ class InterfaceLimitTest : public PosixSocketsTest,
 TEST_P(InterfaceLimitTest, ListsAddressesUpToTheBoundAndFailsAboveIt) {
     const std::size_t total = GetParam();
     for (std::size_t extra = 2; extra < total; ++extra) {
-        ASSERT_TRUE(Ip(
-            {"addr", "add",
-             "10.79." + std::to_string(extra >> 8) + '.' + std::to_string(extra & 0xFF) + "/16",
-             "dev", "qa"}));
+        ASSERT_TRUE(
+            Ip({"addr", "add",
+                "10.79." + std::to_string(extra >> 8) + '.' + std::to_string(extra & 0xFF) + "/16",
+                "dev", "qa"}));
     }
 
     const auto list = sockets.InterfaceList(Keep(sockets.Socket()));
@@ -319,12 +319,11 @@ TEST_F(PosixSocketsTest, SocketsGetAsLargeAReceiveBufferAsAUserMay) {
     std::ifstream("/proc/sys/net/core/rmem_max") >> allowed;
     ASSERT_GT(allowed, 0);
     const SocketHandle s = Keep(sockets.Socket());
-    int size = 0;
-    socklen_t length = sizeof size;
-    getsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, &length);
+    const auto size = posix::IntOption(s, SOL_SOCKET, SO_RCVBUF);
+    ASSERT_TRUE(size) << std::strerror(size.Error());
 
     // The kernel doubles what it grants, for its own bookkeeping.
-    EXPECT_GE(size, 2 * std::min(allowed, 4L * 1024 * 1024));
+    EXPECT_GE(size.Value(), 2 * std::min(allowed, 4L * 1024 * 1024));
 }
 
 }  // namespace
