@@ -87,22 +87,25 @@ plan: verified, reports other, not seen or not sent.
 
 constexpr const char* DOCTOR_FOOTER =
     R"(Tells what on this computer can keep a unit from being found, each finding in
-plain words with the command that fixes it:
-- every interface: up or down, carrier, broadcast or point-to-point, its IPv4
-  addresses, and whether "Find" probes it, and if not, why (no address, down,
-  point-to-point, or refused during the run, as by a VPN's kill switch);
-- ports that have a link but no IPv4 address;
-- reverse-path filtering (rp_filter) of each interface: strict filtering drops
-  the replies of units in a foreign subnet and leaves their ARP requests
-  unanswered;
-- one discovery run, as find makes it, with the kernel's count of replies
-  dropped by reverse-path filtering before and after;
-- as root, the firewall's input rules (nft, else iptables) that drop the
-  units' replies (UDP from port 8001, new to connection tracking) and the rule
-  that lets them in; without root it says it could not look.
+plain words with the command that fixes it.
 
---json: one object with interfaces, answered, rp_filter_drops, firewall and
-findings (each a finding and its fix).
+Interfaces: up or down, carrier, broadcast or point-to-point, the IPv4
+addresses, and whether "Find" probes each and if not why (no address, down,
+point-to-point, or refused during the run, as by a VPN's kill switch). Ports
+that have a link but no IPv4 address are named with the command that gives
+one an address.
+
+Reverse-path filtering (rp_filter) of each interface: strict filtering drops
+the replies of units in a foreign subnet and leaves their ARP requests
+unanswered. One discovery run, as find makes it, with the kernel's count of
+replies dropped by reverse-path filtering read before and after.
+
+As root, the firewall's input rules (nft, else iptables) that drop the units'
+replies (UDP from port 8001, new to connection tracking) and the rule that lets
+them in; without root it says that it could not look and how to check.
+
+With --json, one object with interfaces, answered, rp_filter_drops, firewall
+and findings (each a finding and its fix).
 )";
 
 /// The program's --help shows every subcommand in full, notes included: that text is the

@@ -15,10 +15,7 @@ constexpr const char* LINK_LOCAL_SUGGESTION = "169.254.77.1/16";
 
 /// `name` as a shell takes it, quoted when it holds more than letters, digits and ._-.
 std::string ShellWord(const std::string& name) {
-    if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-            return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' ||
-                   c == '.';
-        })) {
+    if (IsPlainName(name)) {
         return name;
     }
     std::string quoted = "'";
@@ -59,7 +56,11 @@ std::string RpFilterFix(const std::vector<const InterfaceReport*>& strict,
                         std::span<const InterfaceReport> interfaces) {
     std::string settings;
     const auto set = [&](const std::string& conf, int value) {
-        settings += " net.ipv4.conf." + ShellWord(conf) + ".rp_filter=" + std::to_string(value);
+        // sysctl separates a key's parts with dots, so a dot of a name (a VLAN's eth0.100) is
+        // written as a slash.
+        std::string word = ShellWord(conf);
+        std::replace(word.begin(), word.end(), '.', '/');
+        settings += " net.ipv4.conf." + word + ".rp_filter=" + std::to_string(value);
     };
     const int all = strict.front()->rpFilter->all;
     if (all > 0) {

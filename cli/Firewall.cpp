@@ -30,13 +30,6 @@ struct Dropper {
     std::string rule;
 };
 
-/// Names doctor puts into a command it prints: nothing a shell or nft would read as more.
-bool IsPlainName(std::string_view name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.';
-    });
-}
-
 std::vector<std::string> PlainNames(std::span<const std::string> names) {
     std::vector<std::string> plain;
     std::copy_if(names.begin(), names.end(), std::back_inserter(plain),
@@ -233,6 +226,7 @@ class NftWalk {
         std::stable_sort(hooks.begin(), hooks.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<ChainKey> keys;
+        keys.reserve(hooks.size());
         for (const auto& hook : hooks) {
             keys.push_back(hook.second);
         }
@@ -428,9 +422,8 @@ class IptablesWalk {
             if (word == "-j" || word == "-g") {
                 target = value;
                 isGoto = word == "-g";
-            } else if (word == "-m") {
-                // The module's own options follow and are judged one by one.
-            } else if (word == "--comment") {
+            } else if (word == "-m" || word == "--comment") {
+                // A module's own options follow and are judged one by one; a comment is none.
             } else if (word == "-i" || word == "--in-interface") {
                 fits = NameMatches(value, interface, '+');
             } else if (word == "-p" || word == "--protocol") {
@@ -455,6 +448,12 @@ class IptablesWalk {
 };
 
 }  // namespace
+
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '-' || c == '.';
+    });
+}
 
 FirewallVerdict CheckNftRuleset(const json& ruleset, std::span<const std::string> interfaces) {
     const NftWalk walk(ruleset);

@@ -25,6 +25,10 @@ struct FirewallVerdict {
     std::string fix;
 };
 
+/// Whether `name` may go into a printed command as it is: letters, digits and ._- only, nothing
+/// a shell or nft would read as more.
+bool IsPlainName(std::string_view name);
+
 /// The rule set as `nft -j list ruleset` writes it, checked for replies that arrive on each of
 /// `interfaces`. A match this check cannot judge (an address, a mark) counts as not matching.
 FirewallVerdict CheckNftRuleset(const nlohmann::json& ruleset,

@@ -187,14 +187,15 @@ TEST(DoctorFindingsTest, StrictnessForAllIsLoweredWithoutLooseningTheOtherInterf
     // Refused by an output rule: strict too, but no unit can answer there anyway.
     cli::InterfaceReport wlan = Probed("wlan0", Ipv4(192, 168, 1, 5), {1, 0});
     wlan.refused = RefusedInterface{{"wlan0", Ipv4(192, 168, 1, 5)}, RefusedAt::Send, EPERM};
-    report.interfaces = {Probed("eth0", Ipv4(10, 0, 0, 1), {1, 0}), wlan};
+    report.interfaces = {Probed("eth0.100", Ipv4(10, 0, 0, 1), {1, 0}), wlan};
     const std::vector<Finding> findings = cli::Findings(report);
     ASSERT_EQ(findings.size(), 2U) << All(findings);
     EXPECT_TRUE(Has(findings[0].what, "Find could not use wlan0")) << findings[0].what;
     EXPECT_TRUE(Has(findings[0].what, "kill switch"));
     EXPECT_EQ(findings[1].fix,
               "sudo sysctl -w net.ipv4.conf.all.rp_filter=0 net.ipv4.conf.wlan0.rp_filter=1 "
-              "net.ipv4.conf.eth0.rp_filter=0");
+              "net.ipv4.conf.eth0/100.rp_filter=0")
+        << "a VLAN's dot is a slash in a sysctl key";
 }
 
 TEST(DoctorFindingsTest, PortsAndFirewallAreNamedWithTheirFixes) {
@@ -346,6 +347,14 @@ TEST_F(DoctorTest, WithoutRootNoProgramRunsAndTheReportSaysWhy) {
     EXPECT_EQ(Run({"doctor"}), cli::ExitStatus::Ok);
     EXPECT_TRUE(host.ran.empty());
     EXPECT_TRUE(Has(out.str(), "Firewall: not checked: reading the rules needs root")) << out.str();
+}
+
+TEST_F(DoctorTest, HelpThatMakesTheManualHasTheSubcommandAndItsStatuses) {
+    EXPECT_EQ(Run({"--help"}), cli::ExitStatus::Ok);
+    EXPECT_TRUE(Has(out.str(), "quernet-cli doctor [OPTIONS]:")) << out.str();
+    EXPECT_TRUE(Has(out.str(), "find, doctor: no unit answered"));
+    EXPECT_TRUE(host.ran.empty());
+    EXPECT_TRUE(sockets.sent.empty());
 }
 
 TEST_F(DoctorTest, AFindThatCannotStartIsANetworkFailure) {
