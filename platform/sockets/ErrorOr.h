@@ -3,6 +3,7 @@
 // a failure can be passed up or handled, but never dropped without the compiler saying so.
 
 #include <concepts>
+#include <cstdlib>
 #include <utility>
 #include <variant>
 
@@ -25,9 +26,10 @@ class [[nodiscard]] ErrorOr {
 
     explicit operator bool() const { return std::holds_alternative<T>(result_); }
 
-    /// The value; only after a success.
-    T& Value() { return std::get<T>(result_); }
-    const T& Value() const { return std::get<T>(result_); }
+    /// The value; only after a success. Asking a failure for it is a fault of the caller and
+    /// ends the program, and nothing is thrown: a tool's main() may ask without a try.
+    T& Value() { return *Checked(std::get_if<T>(&result_)); }
+    const T& Value() const { return *Checked(std::get_if<T>(&result_)); }
 
     /// The error number; 0 after a success.
     int Error() const {
@@ -36,6 +38,14 @@ class [[nodiscard]] ErrorOr {
     }
 
   private:
+    template <class P>
+    static P* Checked(P* value) {
+        if (value == nullptr) {
+            std::abort();
+        }
+        return value;
+    }
+
     std::variant<T, SystemError> result_;
 };
 
