@@ -86,14 +86,14 @@ class CliLanTest : public testing::Test {
         if (!RootLan()) {
             GTEST_SKIP() << "needs a LAN of ip netns namespaces (netlab as root)";
         }
-        dir_ = fs::temp_directory_path() /
-               ("cli_lan_test." + std::to_string(getpid()) + '.' + std::to_string(++runs_));
-        fs::create_directories(dir_);
+        dir = fs::temp_directory_path() /
+              ("cli_lan_test." + std::to_string(getpid()) + '.' + std::to_string(++runs_));
+        fs::create_directories(dir);
     }
 
     void TearDown() override {
-        if (!dir_.empty()) {
-            fs::remove_all(dir_);
+        if (!dir.empty()) {
+            fs::remove_all(dir);
         }
     }
 
@@ -115,8 +115,8 @@ class CliLanTest : public testing::Test {
             ADD_FAILURE() << "refusing to start " << args.front() << " outside a simulated LAN";
             return run;
         }
-        const fs::path out = dir_ / "out";
-        const fs::path err = dir_ / "err";
+        const fs::path out = dir / "out";
+        const fs::path err = dir / "err";
         const Clock::time_point start = Clock::now();
         const pid_t pid = fork();
         if (pid == 0) {
@@ -143,18 +143,18 @@ class CliLanTest : public testing::Test {
 
     /// A file in this test's directory.
     std::string File(const std::string& name, const std::string& text) const {
-        const fs::path path = dir_ / name;
+        const fs::path path = dir / name;
         std::ofstream(path, std::ios::binary) << text;
         return path.string();
     }
 
     /// The events of the units' log from now on are those that Events() returns.
-    void MarkLog() { logMark_ = ReadFile(std::getenv("NETLAB_LOG")).size(); }
+    void MarkLog() { logMark = ReadFile(std::getenv("NETLAB_LOG")).size(); }
 
     /// The units' log entries of kind `event` since MarkLog().
     std::vector<json> Events(const std::string& event) const {
         std::vector<json> events;
-        for (const json& entry : JsonLines(ReadFile(std::getenv("NETLAB_LOG")).substr(logMark_))) {
+        for (const json& entry : JsonLines(ReadFile(std::getenv("NETLAB_LOG")).substr(logMark))) {
             if (entry["event"] == event) {
                 events.push_back(entry);
             }
@@ -189,8 +189,8 @@ class CliLanTest : public testing::Test {
         return units;
     }
 
-    fs::path dir_;
-    std::size_t logMark_ = 0;
+    fs::path dir;
+    std::size_t logMark = 0;
     static inline int runs_ = 0;
 };
 

@@ -2,6 +2,8 @@
 // verification finds, and the exit statuses. The units here are scripted replies that arrive at
 // chosen moments of the fake's clock.
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,8 +15,12 @@
 #include "FakeSockets.h"
 #include "UnitProtocol.h"
 
-namespace quernet::cli {
+namespace quernet::test {
 namespace {
+
+using cli::Cli;
+using cli::Environment;
+using cli::ExitStatus;
 
 using std::chrono::milliseconds;
 using namespace std::string_literals;
@@ -35,18 +41,18 @@ const Ipv4Address UNIT_HOST = Ipv4(10, 0, 0, 10);
 
 class CliTest : public testing::Test {
   protected:
-    CliTest() { sockets_.interfaces = {{"eth0", Ipv4(10, 0, 0, 1)}, {"eth1", Ipv4(10, 0, 9, 1)}}; }
+    CliTest() { sockets.interfaces = {{"eth0", Ipv4(10, 0, 0, 1)}, {"eth1", Ipv4(10, 0, 9, 1)}}; }
 
     /// A reply from the unit host on eth0, arriving at `at` on the fake's clock.
     void Answer(const std::string& reply, milliseconds at) {
-        sockets_.Queue(0, reply, at - std::chrono::duration_cast<milliseconds>(sockets_.Now()),
-                       UNIT_HOST);
+        sockets.Queue(0, reply, at - std::chrono::duration_cast<milliseconds>(sockets.Now()),
+                      UNIT_HOST);
     }
 
     /// The pauses outside a find (a find's pauses watch its endpoints), in order.
     std::vector<std::string> Pauses() const {
         std::vector<std::string> pauses;
-        for (const std::string& line : sockets_.Lines("wait")) {
+        for (const std::string& line : sockets.Lines("wait")) {
             const std::size_t length = line.find(' ', 5) - 5;
             if (line.compare(5 + length - 2, 2, "ms") == 0) {
                 pauses.push_back(line.substr(5, length));
@@ -57,14 +63,14 @@ class CliTest : public testing::Test {
 
     ExitStatus Run(std::vector<const char*> args) {
         args.insert(args.begin(), "quernet-cli");
-        Cli cli(environment_);
+        Cli cli(environment);
         return cli.Run(args);
     }
 
     /// Every datagram sent that was not a probe.
     std::vector<std::string> Commands() const {
         std::vector<std::string> commands;
-        for (const FakeSockets::Sent& sent : sockets_.sent) {
+        for (const FakeSockets::Sent& sent : sockets.sent) {
             if (sent.data != PROBE) {
                 commands.push_back(sent.data);
             }
@@ -72,18 +78,32 @@ class CliTest : public testing::Test {
         return commands;
     }
 
-    std::size_t Probes() const { return sockets_.sent.size() - Commands().size(); }
+    std::size_t Probes() const { return sockets.sent.size() - Commands().size(); }
 
+    /// `text` as a plan file in a directory of this test's own, removed after it.
     std::string PlanFile(const std::string& text) {
-        std::string path = testing::TempDir() + "cli_test_plan.csv";
+        std::string pattern = testing::TempDir() + "cli_test.XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            ADD_FAILURE() << "mkdtemp " << pattern;
+            return {};
+        }
+        planDir = pattern;
+        const std::filesystem::path path = planDir / "plan.csv";
         std::ofstream(path) << text;
-        return path;
+        return path.string();
     }
 
-    FakeSockets sockets_;
-    std::ostringstream out_;
-    std::ostringstream err_;
-    Environment environment_{sockets_, out_, err_, false};
+    ~CliTest() override {
+        if (!planDir.empty()) {
+            std::filesystem::remove_all(planDir);
+        }
+    }
+
+    FakeSockets sockets;
+    std::ostringstream out;
+    std::ostringstream err;
+    Environment environment{sockets, out, err, false};
+    std::filesystem::path planDir;
 };
 
 constexpr milliseconds FIND{3000};
@@ -96,12 +116,12 @@ TEST_F(CliTest, SetSendsTheCommandOnEveryInterfaceWaitsShortlyAndVerifies) {
     EXPECT_EQ(Run({"set", "5E6F70", "--ip", "10.0.0.99", "--netmask", "255.255.255.0", "--gateway",
                    "10.0.0.254"}),
               ExitStatus::Ok)
-        << err_.str();
+        << err.str();
     const std::string command = "5E6F70 5 0 10.00.00.99 255.255.255.00 10.00.00.254";
     EXPECT_EQ(Commands(), (std::vector<std::string>{command, command}));
     EXPECT_EQ(Pauses(), std::vector<std::string>(3, "500ms"));
     EXPECT_EQ(Probes(), 4U) << "two finds, each on both interfaces";
-    EXPECT_EQ(out_.str(),
+    EXPECT_EQ(out.str(),
               "5E6F70: verified: dhcp 0, ip 10.0.0.99, netmask 255.255.255.0, gateway "
               "10.0.0.254\n");
 }
@@ -113,7 +133,7 @@ TEST_F(CliTest, SecondInterfaceGetsCommandSixAndTheLongCountdown) {
     EXPECT_EQ(Run({"set", "0A1B2C", "--second-interface", "--ip", "10.0.1.99", "--netmask",
                    "255.255.0.0"}),
               ExitStatus::Ok)
-        << err_.str();
+        << err.str();
     EXPECT_EQ(Commands().front(),
               "0A1B2C 6 10.00.01.99 255.255.00.00 " + std::string(TRAILER_TOKEN));
     EXPECT_EQ(Pauses(), std::vector<std::string>(18, "500ms"));
@@ -130,7 +150,7 @@ TEST_F(CliTest, SetFindsAgainUntilTheUnitIsBackThenGivesUp) {
     // and a silent one.
     EXPECT_EQ(Probes(), 2U * 4);
     EXPECT_EQ(Pauses().back(), "2950ms");
-    EXPECT_EQ(out_.str(),
+    EXPECT_EQ(out.str(),
               "5E6F70: not verified: the unit reports dhcp 0, ip 10.0.0.12, netmask "
               "255.255.255.0, gateway 10.0.0.254\n");
 }
@@ -139,7 +159,7 @@ TEST_F(CliTest, SetNotSeenAgain) {
     Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--verify-timeout", "1"}), ExitStatus::NotSeenAgain);
     EXPECT_EQ(Probes(), 2U * 2) << "one find to verify: it starts before the timeout";
-    EXPECT_EQ(out_.str(), "5E6F70: not verified: not seen again within 1 s\n");
+    EXPECT_EQ(out.str(), "5E6F70: not verified: not seen again within 1 s\n");
 }
 
 TEST_F(CliTest, SetWithoutVerifyingSendsAndEnds) {
@@ -147,7 +167,7 @@ TEST_F(CliTest, SetWithoutVerifyingSendsAndEnds) {
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--no-verify"}), ExitStatus::Ok);
     EXPECT_EQ(Commands(), (std::vector<std::string>{"5E6F70 5 1", "5E6F70 5 1"}));
     EXPECT_TRUE(Pauses().empty());
-    EXPECT_EQ(out_.str(), "5E6F70: sent\n");
+    EXPECT_EQ(out.str(), "5E6F70: sent\n");
 }
 
 struct RefusalCase {
@@ -167,10 +187,10 @@ TEST_P(CliRefusalTest, SendsNoCommand) {
     Answer(Reply("777777", '0', "10.0.0.30", "255.255.255.0", "0.0.0.0"), milliseconds(10));
     Answer(Reply("777777", '0', "10.0.0.31", "255.255.255.0", "0.0.0.0"), milliseconds(20));
     Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(30));
-    EXPECT_EQ(Run(GetParam().args), GetParam().status) << err_.str();
+    EXPECT_EQ(Run(GetParam().args), GetParam().status) << err.str();
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(Probes(), GetParam().probes);
-    EXPECT_NE(err_.str(), "");
+    EXPECT_NE(err.str(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,37 +215,37 @@ TEST_F(CliTest, CommandThatCannotBeSentIsANetworkFailure) {
     Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
     // Two probes, then the command on both interfaces: a command that goes out on one of them
     // counts as sent.
-    sockets_.Fail(FakeSockets::Call::SendTo, 3, EPERM);
-    sockets_.Fail(FakeSockets::Call::SendTo, 4, EPERM);
+    sockets.Fail(FakeSockets::Call::SendTo, 3, EPERM);
+    sockets.Fail(FakeSockets::Call::SendTo, 4, EPERM);
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp"}), ExitStatus::NetworkFailure);
-    EXPECT_NE(err_.str().find("the network failed"), std::string::npos) << err_.str();
+    EXPECT_NE(err.str().find("the network failed"), std::string::npos) << err.str();
     EXPECT_TRUE(Pauses().empty());
 }
 
 TEST_F(CliTest, FindThatCannotBindIsANetworkFailure) {
-    sockets_.interfaces.resize(1);
-    sockets_.Fail(FakeSockets::Call::Bind, 1, EADDRNOTAVAIL);
+    sockets.interfaces.resize(1);
+    sockets.Fail(FakeSockets::Call::Bind, 1, EADDRNOTAVAIL);
     EXPECT_EQ(Run({"find", "--json"}), ExitStatus::NetworkFailure);
-    EXPECT_EQ(out_.str(), "");
-    EXPECT_NE(err_.str().find("bind failed with error 99"), std::string::npos) << err_.str();
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("bind failed with error 99"), std::string::npos) << err.str();
 }
 
 TEST_F(CliTest, FindNamesAnInterfaceThatRefusedAndListsWhatTheOthersHeard) {
     Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
-    sockets_.Fail(FakeSockets::Call::SendTo, 2, EPERM);  // the probe on eth1
+    sockets.Fail(FakeSockets::Call::SendTo, 2, EPERM);  // the probe on eth1
     EXPECT_EQ(Run({"find", "--csv"}), ExitStatus::Ok);
-    EXPECT_EQ(err_.str(),
+    EXPECT_EQ(err.str(),
               "quernet-cli: the network failed on eth1 (10.0.9.1): sendto failed with "
               "error 1 (Operation not permitted)\n");
-    EXPECT_EQ(out_.str(),
+    EXPECT_EQ(out.str(),
               "id,dhcp,ip,netmask,gateway,idx\n5E6F70,0,10.0.0.12,255.255.255.0,"
               "10.0.0.254,1\n");
 }
 
 TEST_F(CliTest, FindWithNoAnswerHasItsOwnStatus) {
     EXPECT_EQ(Run({"find"}), ExitStatus::NoUnits);
-    EXPECT_EQ(out_.str(), "");
-    EXPECT_EQ(err_.str(), "quernet-cli: no unit answered\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "quernet-cli: no unit answered\n");
 }
 
 TEST_F(CliTest, ApplySendsARoundPerInterfaceOfAUnitAndVerifiesAllInOneFind) {
@@ -242,19 +262,19 @@ TEST_F(CliTest, ApplySendsARoundPerInterfaceOfAUnitAndVerifiesAllInOneFind) {
         "0a1b2c,0,10.0.0.99,255.255.255.0,10.0.0.254,1\n"
         "0A1B2C,0,10.0.1.99,255.255.255.0,,2\n"
         "3C4D5E,0,10.0.0.98,255.255.0.0,,\n");
-    EXPECT_EQ(Run({"apply", "--json", plan.c_str()}), ExitStatus::Ok) << err_.str();
+    EXPECT_EQ(Run({"apply", "--json", plan.c_str()}), ExitStatus::Ok) << err.str();
     const std::string first = "0A1B2C 5 0 10.00.00.99 255.255.255.00 10.00.00.254";
     const std::string other = "3C4D5E 5 0 10.00.00.98 255.255.00.00 00.00.00.00";
     const std::string second = "0A1B2C 6 10.00.01.99 255.255.255.00 " + std::string(TRAILER_TOKEN);
     EXPECT_EQ(Commands(), (std::vector<std::string>{first, first, other, other, second, second}));
     EXPECT_EQ(Pauses(), std::vector<std::string>(3 + 18, "500ms")) << "each round's countdown";
     EXPECT_EQ(Probes(), 2U * 2) << "one find verifies all three";
-    std::istringstream results(out_.str());
+    std::istringstream results(out.str());
     int verified = 0;
     for (std::string line; std::getline(results, line);) {
         verified += line.find(R"("result":"verified")") != std::string::npos ? 1 : 0;
     }
-    EXPECT_EQ(verified, 3) << out_.str();
+    EXPECT_EQ(verified, 3) << out.str();
 }
 
 TEST_F(CliTest, ApplyNamesEveryLineWithoutASingleUnitAndSendsNothing) {
@@ -268,10 +288,10 @@ TEST_F(CliTest, ApplyNamesEveryLineWithoutASingleUnitAndSendsNothing) {
         "777777,1,,,\n");
     EXPECT_EQ(Run({"apply", plan.c_str()}), ExitStatus::Ambiguous);
     EXPECT_TRUE(Commands().empty());
-    EXPECT_NE(err_.str().find(plan + ":3:1: no unit answers with ID 123456"), std::string::npos)
-        << err_.str();
-    EXPECT_NE(err_.str().find(plan + ":4:1: two units answer with ID 777777"), std::string::npos)
-        << err_.str();
+    EXPECT_NE(err.str().find(plan + ":3:1: no unit answers with ID 123456"), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find(plan + ":4:1: two units answer with ID 777777"), std::string::npos)
+        << err.str();
 }
 
 TEST_F(CliTest, ApplyWithPlanErrorsDoesNotEvenFind) {
@@ -279,10 +299,10 @@ TEST_F(CliTest, ApplyWithPlanErrorsDoesNotEvenFind) {
         "id,dhcp,ip,netmask,gateway\n5E6F70,2,,,\n5E\x01"
         "70,1,,,\n");
     EXPECT_EQ(Run({"apply", plan.c_str()}), ExitStatus::BadPlan);
-    EXPECT_TRUE(sockets_.sent.empty());
-    EXPECT_NE(err_.str().find(plan + ":2:8: dhcp:"), std::string::npos) << err_.str();
-    EXPECT_NE(err_.str().find(plan + ":3:1: id:"), std::string::npos) << err_.str();
+    EXPECT_TRUE(sockets.sent.empty());
+    EXPECT_NE(err.str().find(plan + ":2:8: dhcp:"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(plan + ":3:1: id:"), std::string::npos) << err.str();
 }
 
 }  // namespace
-}  // namespace quernet::cli
+}  // namespace quernet::test

@@ -9,8 +9,20 @@
 
 #include "CommandLine.h"
 
-namespace quernet::cli {
+namespace quernet::test {
 namespace {
+
+using cli::ApplyRequest;
+using cli::Code;
+using cli::DEFAULT_VERIFY_TIMEOUT;
+using cli::EXIT_STATUS_MEANINGS;
+using cli::ExitStatus;
+using cli::ExitStatusMeaning;
+using cli::FindRequest;
+using cli::OutputFormat;
+using cli::ParseCommandLine;
+using cli::Request;
+using cli::SetRequest;
 
 struct Parsed {
     std::variant<Request, ExitStatus> result;
@@ -192,4 +204,4 @@ TEST(CommandLine, SubcommandHelpAndVersion) {
 }
 
 }  // namespace
-}  // namespace quernet::cli
+}  // namespace quernet::test

@@ -9,8 +9,16 @@
 #include "CsvReader.h"
 #include "Plan.h"
 
-namespace quernet::cli {
+namespace quernet::test {
 namespace {
+
+using cli::Change;
+using cli::CsvField;
+using cli::CsvReading;
+using cli::CsvRecord;
+using cli::Plan;
+using cli::ReadCsv;
+using cli::ReadPlan;
 
 using namespace std::string_literals;
 
@@ -166,4 +174,4 @@ TEST(ReadPlan, EveryErrorIsNamedNotOnlyTheFirst) {
 }
 
 }  // namespace
-}  // namespace quernet::cli
+}  // namespace quernet::test

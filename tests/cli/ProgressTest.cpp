@@ -6,8 +6,10 @@
 
 #include "Progress.h"
 
-namespace quernet::cli {
+namespace quernet::test {
 namespace {
+
+using cli::Progress;
 
 using std::chrono::milliseconds;
 
@@ -42,4 +44,4 @@ TEST(Progress, OneLineRewrittenInPlaceOnATerminal) {
 }
 
 }  // namespace
-}  // namespace quernet::cli
+}  // namespace quernet::test

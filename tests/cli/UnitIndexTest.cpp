@@ -8,8 +8,16 @@
 
 #include "UnitIndex.h"
 
-namespace quernet::cli {
+namespace quernet::test {
 namespace {
+
+using cli::Change;
+using cli::FoundUnit;
+using cli::Match;
+using cli::Target;
+using cli::UnitIndex;
+using cli::Verdict;
+using cli::Verification;
 
 FoundUnit Unit(const std::string& id, char dhcp, const std::string& ip, const std::string& mask,
                const std::string& gateway, char idx) {
@@ -131,4 +139,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace quernet::cli
+}  // namespace quernet::test

@@ -12,8 +12,15 @@
 #include "Plan.h"
 #include "UnitOutput.h"
 
-namespace quernet::cli {
+namespace quernet::test {
 namespace {
+
+using cli::FoundUnit;
+using cli::Plan;
+using cli::ReadPlan;
+using cli::WriteUnitCsv;
+using cli::WriteUnitJsonLines;
+using cli::WriteUnitTable;
 
 using namespace std::string_literals;
 
@@ -145,4 +152,4 @@ TEST(UnitOutput, TableAlignsColumnsAndShowsNoControlBytes) {
 }
 
 }  // namespace
-}  // namespace quernet::cli
+}  // namespace quernet::test

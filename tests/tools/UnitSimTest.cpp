@@ -260,7 +260,7 @@ TEST_F(SimulatorTest, RejectsIgnoresAndSkips) {
 TEST(SimulatorFaultTest, UnitThatIgnoresCommandsAnswersAsBefore) {
     std::vector<std::string> log;
     Simulator sim({Unit("id=DEAF01 ip=10.0.0.40 fault=ignore-commands name=Deaf")},
-                  milliseconds(800), [&](JsonLine line) { log.push_back(line.Str()); });
+                  milliseconds(800), [&](const JsonLine& line) { log.push_back(line.Str()); });
     const Clock::time_point start{};
     EXPECT_TRUE(
         sim.OnDatagram("DEAF01 5 0 10.00.00.41 255.255.255.00 00.00.00.00", "10.0.0.1:4000", start)

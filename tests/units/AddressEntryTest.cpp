@@ -8,7 +8,7 @@
 
 #include "AddressEntry.h"
 
-namespace quernet {
+namespace quernet::test {
 namespace {
 
 struct ParseCase {
@@ -132,4 +132,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace quernet
+}  // namespace quernet::test

@@ -8,7 +8,7 @@
 
 #include "UnitFields.h"
 
-namespace quernet {
+namespace quernet::test {
 namespace {
 
 TEST(CutUnitRow, RowAsUnitsSendIt) {
@@ -63,4 +63,4 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"a.b.c.d", std::nullopt}));
 
 }  // namespace
-}  // namespace quernet
+}  // namespace quernet::test
