@@ -211,7 +211,20 @@ INSTANTIATE_TEST_SUITE_P(
             0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CliTest, CommandThatCannotBeSentIsANetworkFailure) {
+TEST_F(CliTest, CommandRefusedOnOneInterfaceGoesOutOnTheOtherWhichIsNamed) {
+    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
+    Answer(Reply("5E6F70", '1', "10.0.0.12", "255.255.255.0", "10.0.0.254"),
+           FIND + milliseconds(1500 + 50));
+    sockets.Fail(FakeSockets::Call::SendTo, 3, EPERM);  // two probes, then the command on eth0
+    EXPECT_EQ(Run({"set", "5E6F70", "--dhcp"}), ExitStatus::Ok) << err.str();
+    EXPECT_EQ(Commands(), std::vector<std::string>{"5E6F70 5 1"});
+    EXPECT_EQ(
+        err.str(),
+        "quernet-cli: the network failed on eth0 (10.0.0.1): sendto failed with error 1 (Operation "
+        "not permitted)\n");
+}
+
+TEST_F(CliTest, CommandThatCannotBeSentOnAnyInterfaceIsANetworkFailure) {
     Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
     // Two probes, then the command on both interfaces: a command that goes out on one of them
     // counts as sent.
