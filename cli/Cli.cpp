@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include <array>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -31,8 +32,10 @@ ExitStatus Cli::Run(std::span<const char* const> args) {
                 return Find(request);
             } else if constexpr (std::is_same_v<T, SetRequest>) {
                 return Set(request);
-            } else {
+            } else if constexpr (std::is_same_v<T, ApplyRequest>) {
                 return Apply(request);
+            } else {
+                return Doctor(request);
             }
         },
         std::get<Request>(parsed));
@@ -85,53 +88,54 @@ void Cli::TellNoTarget(const Change& change, const Target& target, std::string_v
     env_.err << "): a command carries only the ID and would reach both\n";
 }
 
-void Cli::ShowProblem(NetProblem problem) {
-    if (problem == NetProblem::TcpIp && !std::exchange(refusalTold_, false)) {
-        const int error = env_.sockets.LastError();
-        progress_.Clear();
-        env_.err << PROGRAM << ": the network failed: a UDP socket could not be made or used"
-                 << (error != 0 ? std::string(" (") + std::strerror(error) + ')' : "") << '\n';
+std::string RefusalText(const RefusedInterface& refused) {
+    static constexpr std::array<const char*, 3> CALLS{"socket", "bind", "sendto"};
+    std::string text = ShownText(refused.interface.name) + " (" +
+                       DottedAddress(refused.interface.address) +
+                       "): " + CALLS.at(static_cast<std::size_t>(refused.step));
+    if (refused.error == 0) {
+        return text + " sent the datagram short";
     }
-    // No unit answering is not a failure of the network: each subcommand says what it means.
+    return text + " failed with error " + std::to_string(refused.error) + " (" +
+           std::strerror(refused.error) + ')';
 }
 
-void Cli::ShowBindFailed(unsigned error) {
-    if (std::exchange(refusalTold_, false)) {
+void Cli::ShowProblem(NetProblem problem) {
+    // No unit answering is not a failure of the network: each subcommand says what it means.
+    if (problem != NetProblem::TcpIp) {
         return;
     }
     progress_.Clear();
+    if (TellRefusals()) {
+        return;
+    }
+    const int error = env_.sockets.LastError();
+    env_.err << PROGRAM << ": the network failed: a UDP socket could not be made or used"
+             << (error != 0 ? std::string(" (") + std::strerror(error) + ')' : "") << '\n';
+}
+
+void Cli::ShowBindFailed(unsigned error) {
+    progress_.Clear();
+    if (TellRefusals()) {
+        return;
+    }
     env_.err << PROGRAM << ": the network failed: bind failed with error " << error << " ("
              << std::strerror(static_cast<int>(error)) << ")\n";
 }
 
-namespace {
-
-const char* CallOf(RefusedAt step) {
-    switch (step) {
-        case RefusedAt::Socket:
-            return "socket";
-        case RefusedAt::Bind:
-            return "bind";
-        case RefusedAt::Send:
-            return "sendto";
+bool Cli::TellRefusals() {
+    if (refusalsTold_ == refused_.size()) {
+        return false;
     }
-    return "a call";
+    for (; refusalsTold_ < refused_.size(); ++refusalsTold_) {
+        env_.err << PROGRAM << ": the network failed on " << RefusalText(refused_[refusalsTold_])
+                 << '\n';
+    }
+    return true;
 }
 
-}  // namespace
-
 void Cli::InterfaceRefused(const RefusedInterface& refused) {
-    progress_.Clear();
-    env_.err << PROGRAM << ": the network failed on " << refused.interface.name << ' '
-             << DottedAddress(refused.interface.address) << ": ";
-    if (refused.error == 0) {
-        env_.err << "sendto sent the datagram short\n";
-    } else {
-        env_.err << CallOf(refused.step) << " failed with error " << refused.error << " ("
-                 << std::strerror(refused.error) << ")\n";
-    }
-    // The net layer follows its refusals with one summary box for the window; this line said it.
-    refusalTold_ = true;
+    refused_.push_back(refused);
 }
 
 void Cli::ShowFindProgress(int /*lower*/, int /*upper*/, int /*step*/) {

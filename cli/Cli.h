@@ -14,6 +14,7 @@
 #include "Discovery.h"
 #include "ExitStatus.h"
 #include "FoundUnit.h"
+#include "Host.h"
 #include "NetObserver.h"
 #include "Progress.h"
 #include "Sockets.h"
@@ -28,6 +29,8 @@ struct Environment {
     std::ostream& out;
     std::ostream& err;
     bool errIsTerminal = false;
+    /// What doctor reads of the computer; doctor cannot run without it.
+    Host* host = nullptr;
 };
 
 /// One discovery run's unit interfaces, in the window's order.
@@ -59,6 +62,7 @@ class Cli : private NetObserver {
     ExitStatus Find(const FindRequest& request);
     ExitStatus Set(const SetRequest& request);
     ExitStatus Apply(const ApplyRequest& request);
+    ExitStatus Doctor(const DoctorRequest& request);
 
     /// Usage when a name is not one of a local IPv4 interface (the user is told which there
     /// are), NetworkFailure when they cannot be read; nothing when every name is one.
@@ -84,6 +88,9 @@ class Cli : private NetObserver {
     void ShowProblem(NetProblem problem) override;
     void ShowBindFailed(unsigned error) override;
     void InterfaceRefused(const RefusedInterface& refused) override;
+    /// Names each interface refused since the last time; false when there is none. An operation
+    /// tells of its refusals once, after it, through the box of the first.
+    bool TellRefusals();
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}
     void ShowFindProgress(int lower, int upper, int step) override;
@@ -92,10 +99,15 @@ class Cli : private NetObserver {
 
     Environment& env_;
     Progress progress_;
-    int passes_ = 0;            // of the find under way
-    std::size_t answered_ = 0;  // unit interfaces kept by it so far
-    bool refusalTold_ = false;  // an interface's refusal was named; its summary box is not due
+    int passes_ = 0;                         // of the find under way
+    std::size_t answered_ = 0;               // unit interfaces kept by it so far
+    std::vector<RefusedInterface> refused_;  // by the operations so far, in order
+    std::size_t refusalsTold_ = 0;           // of refused_
 };
+
+/// An interface that refused, for people: "eth1 (10.0.9.1): sendto failed with error 1
+/// (Operation not permitted)".
+std::string RefusalText(const RefusedInterface& refused);
 
 /// The command for a change to `target`: its ID as the unit sent it, its Idx.
 ConfigCommand CommandFor(const Change& change, const FoundUnit& target);

@@ -38,6 +38,8 @@ constexpr const char* EXAMPLES = R"(Examples:
                               check the plan and the units and show the commands, sending nothing
   quernet-cli apply plan.csv
                               send, wait, verify: one result per unit
+  sudo quernet-cli doctor
+                              why a unit may be missing, with the commands that fix it
 )";
 
 constexpr const char* FIND_FOOTER =
@@ -81,6 +83,29 @@ with both interfaces in the plan gets its second command after that countdown
 (a unit hears nothing while it takes over a change), and one more countdown
 passes. Finds then verify all changes together. One result per line of the
 plan: verified, reports other, not seen or not sent.
+)";
+
+constexpr const char* DOCTOR_FOOTER =
+    R"(Tells what on this computer can keep a unit from being found, each finding in
+plain words with the command that fixes it.
+
+Interfaces: up or down, carrier, broadcast or point-to-point, the IPv4
+addresses, and whether "Find" probes each and if not why (no address, down,
+point-to-point, or refused during the run, as by a VPN's kill switch). Ports
+that have a link but no IPv4 address are named with the command that gives
+one an address.
+
+Reverse-path filtering (rp_filter) of each interface: strict filtering drops
+the replies of units in a foreign subnet and leaves their ARP requests
+unanswered. One discovery run, as find makes it, with the kernel's count of
+replies dropped by reverse-path filtering read before and after.
+
+As root, the firewall's input rules (nft, else iptables) that drop the units'
+replies (UDP from port 8001, new to connection tracking) and the rule that lets
+them in; without root it says that it could not look and how to check.
+
+With --json, one object with interfaces, answered, rp_filter_drops, firewall
+and findings (each a finding and its fix).
 )";
 
 /// The program's --help shows every subcommand in full, notes included: that text is the
@@ -207,10 +232,10 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
     app.footer(std::string(EXAMPLES) + '\n' + ExitStatusText());
     app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
         const std::vector<std::string> rest = failed->remaining();
-        const std::string what =
-            failed->get_subcommands().empty() && !rest.empty()
-                ? "unknown subcommand \"" + rest.front() + "\" (there are find, set and apply)"
-                : e.what();
+        const std::string what = failed->get_subcommands().empty() && !rest.empty()
+                                     ? "unknown subcommand \"" + rest.front() +
+                                           "\" (there are find, set, apply and doctor)"
+                                     : e.what();
         return std::string(PROGRAM) + ": " + what + "\nTry '" + std::string(PROGRAM) +
                " --help'.\n";
     });
@@ -282,6 +307,13 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
     applyCommand->add_flag("--json", applyJson, "Results as JSON Lines");
     addVerifyTimeout(applyCommand, applyVerifySeconds);
 
+    DoctorRequest doctor;
+    bool doctorJson = false;
+    CLI::App* doctorCommand = app.add_subcommand(
+        "doctor", "Tell why units may not be found on this computer, and how to fix it");
+    doctorCommand->footer(DOCTOR_FOOTER);
+    doctorCommand->add_flag("--json", doctorJson, "The report as one JSON object");
+
     try {
         app.parse(static_cast<int>(args.size()), args.data());
     } catch (const CLI::CallForHelp&) {
@@ -304,6 +336,10 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
     }
     if (setCommand->parsed()) {
         return CheckSet(set, err);
+    }
+    if (doctorCommand->parsed()) {
+        doctor.format = doctorJson ? OutputFormat::JsonLines : OutputFormat::Table;
+        return doctor;
     }
     apply.format = applyJson ? OutputFormat::JsonLines : OutputFormat::Table;
     apply.verifyTimeout = Seconds(applyVerifySeconds);

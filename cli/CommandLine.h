@@ -41,7 +41,11 @@ struct ApplyRequest {
     std::chrono::milliseconds verifyTimeout = DEFAULT_VERIFY_TIMEOUT;
 };
 
-using Request = std::variant<FindRequest, SetRequest, ApplyRequest>;
+struct DoctorRequest {
+    OutputFormat format = OutputFormat::Table;  // Table or JsonLines (one object)
+};
+
+using Request = std::variant<FindRequest, SetRequest, ApplyRequest, DoctorRequest>;
 
 /// What `args` (the program name first) ask for; or, after --help, --version or a usage error
 /// (whose text has gone to `out` or `err`), the status to exit with.

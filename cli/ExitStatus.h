@@ -26,14 +26,14 @@ struct ExitStatusMeaning {
 /// What each status means, in the words of --help and the manual.
 inline constexpr std::array EXIT_STATUS_MEANINGS{
     ExitStatusMeaning{ExitStatus::Ok,
-                      "find: units answered; set, apply: every change verified (sent, with "
+                      "find, doctor: units answered; set, apply: every change verified (sent, with "
                       "--no-verify or --dry-run: checked)"},
     ExitStatusMeaning{ExitStatus::NetworkFailure,
                       "a socket could not be made, bound or used (set, apply: not every command "
                       "went out)"},
     ExitStatusMeaning{ExitStatus::Usage,
                       "wrong options or arguments, such as a wrong address; nothing was sent"},
-    ExitStatusMeaning{ExitStatus::NoUnits, "find: no unit answered"},
+    ExitStatusMeaning{ExitStatus::NoUnits, "find, doctor: no unit answered"},
     ExitStatusMeaning{ExitStatus::NotFound, "set, apply: an ID did not answer; nothing was sent"},
     ExitStatusMeaning{ExitStatus::Ambiguous,
                       "set, apply: two units answer with one ID (a command would reach both); "

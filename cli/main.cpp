@@ -1,4 +1,4 @@
-// quernet-cli: find, set and apply from the command line.
+// quernet-cli: find, set, apply and doctor from the command line.
 
 #include <unistd.h>
 
@@ -6,12 +6,14 @@
 
 #include "Cli.h"
 #include "PosixSockets.h"
+#include "SystemHost.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     quernet::PosixSockets sockets;
-    quernet::cli::Environment environment{sockets, std::cout, std::cerr,
-                                          isatty(STDERR_FILENO) == 1};
+    quernet::cli::SystemHost host;
+    quernet::cli::Environment environment{sockets, std::cout, std::cerr, isatty(STDERR_FILENO) == 1,
+                                          &host};
     quernet::cli::Cli cli(environment);
     const auto status = cli.Run({argv, static_cast<std::size_t>(argc)});
     std::cout.flush();

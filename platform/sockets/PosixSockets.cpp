@@ -1,17 +1,15 @@
 #include "PosixSockets.h"
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <memory>
 #include <thread>
 
+#include "InterfaceTable.h"
 #include "PosixCalls.h"
 
 namespace quernet {
@@ -24,14 +22,6 @@ using Clock = std::chrono::steady_clock;
 /// Asked for on every socket so that a burst of replies waits in the kernel while a pass reads
 /// the other endpoints; the kernel caps it at net.core.rmem_max.
 constexpr int RECEIVE_BUFFER_BYTES = 8 * 1024 * 1024;
-
-/// Whether the interface of a getifaddrs entry can reach units: up, and broadcast-capable or
-/// loopback.
-bool IsUsableIpv4(const ifaddrs& entry) {
-    const auto flags = entry.ifa_flags;
-    return entry.ifa_addr != nullptr && entry.ifa_addr->sa_family == AF_INET &&
-           (flags & IFF_UP) != 0 && (flags & (IFF_BROADCAST | IFF_LOOPBACK)) != 0;
-}
 
 /// Never more than is left: rounded up, each early return would lengthen the caller's pause.
 microseconds TimeLeft(Clock::time_point deadline) {
@@ -69,29 +59,21 @@ bool PosixSockets::AllowBroadcast(SocketHandle s) {
 }
 
 std::optional<std::vector<LocalInterface>> PosixSockets::InterfaceList(SocketHandle /*s*/) {
-    ifaddrs* raw = nullptr;
-    if (getifaddrs(&raw) != 0) {
-        Failed(errno);
+    const auto table = ReadInterfaceTable();
+    if (!table) {
+        Failed(table.Error());
         return std::nullopt;
     }
-    const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> entries(raw, &freeifaddrs);
+    const std::vector<std::optional<NotProbed>> choices = ChooseInterfaces(table.Value());
     std::vector<LocalInterface> interfaces;
-    for (const ifaddrs* entry = raw; entry != nullptr; entry = entry->ifa_next) {
-        if (!IsUsableIpv4(*entry)) {
-            continue;
-        }
-        const Ipv4Address address =
-            ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
-        // One address on two interfaces would only send the same broadcast twice.
-        if (std::any_of(interfaces.begin(), interfaces.end(),
-                        [address](const LocalInterface& i) { return i.address == address; })) {
-            continue;
-        }
-        if (interfaces.size() == MAX_INTERFACES) {
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        if (choices[i] == NotProbed::OverLimit) {
             Failed(ENOBUFS);
             return std::nullopt;
         }
-        interfaces.push_back(LocalInterface{entry->ifa_name, address});
+        if (!choices[i]) {
+            interfaces.push_back(LocalInterface{table.Value()[i].name, *table.Value()[i].address});
+        }
     }
     return interfaces;
 }

@@ -103,10 +103,16 @@ class CliLanTest : public testing::Test {
     }
 
     /// Runs quernet-cli with `args` and waits for it; never in the machine's own namespace.
-    CliRun Cli(const std::vector<std::string>& args) {
+    CliRun Cli(std::vector<std::string> args) {
+        args.insert(args.begin(), QUERNET_CLI);
+        return Run(args);
+    }
+
+    /// Runs `argv` (the program looked up on PATH) and waits for it; only inside the LAN.
+    CliRun Run(const std::vector<std::string>& args) {
         CliRun run;
         if (!InPrivateNetworkNamespace()) {
-            ADD_FAILURE() << "refusing to start quernet-cli outside a simulated LAN";
+            ADD_FAILURE() << "refusing to start " << args.front() << " outside a simulated LAN";
             return run;
         }
         const fs::path out = dir / "out";
@@ -118,12 +124,12 @@ class CliLanTest : public testing::Test {
             const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(outFd, STDOUT_FILENO);
             dup2(errFd, STDERR_FILENO);
-            std::vector<char*> argv{const_cast<char*>(QUERNET_CLI)};
+            std::vector<char*> argv;
             for (const std::string& arg : args) {
                 argv.push_back(const_cast<char*>(arg.c_str()));
             }
             argv.push_back(nullptr);
-            execv(argv[0], argv.data());
+            execvp(argv[0], argv.data());
             _exit(127);
         }
         int status = 0;
@@ -467,6 +473,120 @@ TEST_F(CliApplyTest, RoundTripFindEditApply) {
     EXPECT_EQ(units.at("5E6F70 1")["ip"], "10.0.0.112");
     EXPECT_EQ(units.at("0A1B2C 2")["ip"], "10.0.1.110");
     EXPECT_EQ(units.at("3C4D5E 1")["dhcp"], true);
+}
+
+// --- doctor ----------------------------------------------------------------------------------
+
+/// doctor's report as one JSON object.
+json DoctorJson(const CliRun& run) {
+    return json::parse(run.out);  // throws unless the output is one JSON value
+}
+
+/// The finding of `report` that holds `part`, with its fix; empty when there is none.
+std::pair<std::string, std::string> FindingWith(const json& report, const std::string& part) {
+    for (const json& finding : report["findings"]) {
+        const std::string what = finding["finding"];
+        if (what.find(part) != std::string::npos) {
+            return {what, finding["fix"]};
+        }
+    }
+    return {};
+}
+
+json InterfaceNamed(const json& report, const std::string& name) {
+    for (const json& interface : report["interfaces"]) {
+        if (interface["name"] == name) {
+            return interface;
+        }
+    }
+    return json();
+}
+
+/// A printed fix as the test, already root, runs it.
+std::vector<std::string> AsRoot(const std::string& fix) {
+    EXPECT_TRUE(fix.starts_with("sudo ")) << fix;
+    return {"sh", "-c", fix.substr(fix.find(' ') + 1)};
+}
+
+// Strict reverse-path filtering on eth0 of the typical LAN: the unit 00A0B0 (host 4) is in a
+// foreign subnet.
+using CliDoctorRpFilterTest = CliLanTest;
+
+TEST_F(CliDoctorRpFilterTest, NamesTheFilterOnTheInterfaceAndWhatItHides) {
+    const CliRun run = Cli({"doctor", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json report = DoctorJson(run);
+    EXPECT_EQ(report["answered"], 4) << "every unit interface but the one in a foreign subnet";
+    EXPECT_EQ(InterfaceNamed(report, "eth0")["rp_filter"]["effective"], 1);
+    const auto [what, fix] = FindingWith(report, "Strict reverse-path filtering");
+    EXPECT_NE(what.find("on eth0:"), std::string::npos) << run.out;
+    EXPECT_NE(what.find("units in a foreign subnet"), std::string::npos) << what;
+    EXPECT_EQ(fix, "sudo sysctl -w net.ipv4.conf.eth0.rp_filter=0");
+}
+
+TEST_F(CliDoctorRpFilterTest, RepliesSentDespiteTheFilterAreCounted) {
+    // The unit's host learns this computer's hardware address without asking, so the refused
+    // ARP request no longer keeps its reply from being sent.
+    std::string mac = ReadFile("/sys/class/net/eth0/address");
+    mac.erase(mac.find_last_not_of('\n') + 1);
+    const CliRun neighbour =
+        Run({"ip", "-n", std::string(std::getenv("NETLAB_PREFIX")) + "-h4", "neigh", "replace",
+             "10.0.0.1", "lladdr", mac, "dev", "eth0", "nud", "permanent"});
+    ASSERT_EQ(neighbour.status, 0) << neighbour.err;
+
+    const CliRun run = Cli({"doctor", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json report = DoctorJson(run);
+    ASSERT_TRUE(report["rp_filter_drops"].is_number()) << run.out;
+    EXPECT_GE(report["rp_filter_drops"].get<int>(), 1);
+    const auto [what, fix] = FindingWith(report, "Strict reverse-path filtering");
+    EXPECT_NE(what.find("dropped by reverse-path filtering on this computer"), std::string::npos)
+        << what;
+
+    const CliRun text = Cli({"doctor"});
+    EXPECT_NE(text.out.find("dropped by reverse-path filtering on this computer"),
+              std::string::npos)
+        << text.out;
+}
+
+// A default-deny input firewall on the typical LAN.
+using CliDoctorFirewallTest = CliLanTest;
+
+TEST_F(CliDoctorFirewallTest, NamesThePolicyAndItsFixLetsTheRepliesIn) {
+    const CliRun run = Cli({"doctor", "--json"});
+    EXPECT_EQ(run.status, 3) << "no unit answered: " << run.err;
+    const json report = DoctorJson(run);
+    const auto [what, fix] = FindingWith(report, "The firewall drops the units' replies");
+    EXPECT_NE(what.find("on eth0: nft chain inet filter input, policy drop"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(fix,
+              "sudo nft 'insert rule inet filter input iifname { \"eth0\" } udp sport 8001 "
+              "accept'\n");
+
+    const CliRun fixed = Run(AsRoot(fix));
+    ASSERT_EQ(fixed.status, 0) << fixed.err;
+    EXPECT_EQ(FindJson().size(), 5U) << "every unit interface of the typical LAN";
+}
+
+// A unit cabled to eth1, a port with link and no address.
+using CliDoctorPortTest = CliLanTest;
+
+TEST_F(CliDoctorPortTest, NamesThePortWithLinkAndNoAddress) {
+    const CliRun run = Cli({"doctor", "--json"});
+    EXPECT_EQ(run.status, 3) << "no unit answered: " << run.err;
+    const json report = DoctorJson(run);
+    const json eth1 = InterfaceNamed(report, "eth1");
+    EXPECT_EQ(eth1["carrier"], true);
+    EXPECT_EQ(eth1["not_probed_because"], "not probed: no IPv4 address");
+    const auto [what, fix] = FindingWith(report, "eth1 has a link but no IPv4 address");
+    EXPECT_FALSE(what.empty()) << run.out;
+    EXPECT_EQ(fix, "sudo ip address add 169.254.77.1/16 dev eth1");
+
+    const CliRun fixed = Run(AsRoot(fix));
+    ASSERT_EQ(fixed.status, 0) << fixed.err;
+    const std::map<std::string, json> units = FindJson();
+    ASSERT_TRUE(units.contains("CAB1ED 1"));
+    EXPECT_EQ(units.at("CAB1ED 1")["via"]["interface"], "eth1");
 }
 
 }  // namespace

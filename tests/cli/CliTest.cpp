@@ -220,13 +220,15 @@ TEST_F(CliTest, CommandRefusedOnOneInterfaceGoesOutOnTheOtherWhichIsNamed) {
     EXPECT_EQ(Commands(), std::vector<std::string>{"5E6F70 5 1"});
     EXPECT_EQ(
         err.str(),
-        "quernet-cli: the network failed on eth0 10.0.0.1: sendto failed with error 1 (Operation "
+        "quernet-cli: the network failed on eth0 (10.0.0.1): sendto failed with error 1 (Operation "
         "not permitted)\n");
 }
 
 TEST_F(CliTest, CommandThatCannotBeSentOnAnyInterfaceIsANetworkFailure) {
     Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
-    sockets.Fail(FakeSockets::Call::SendTo, 3, EPERM);  // two probes, then the command
+    // Two probes, then the command on both interfaces: a command that goes out on one of them
+    // counts as sent.
+    sockets.Fail(FakeSockets::Call::SendTo, 3, EPERM);
     sockets.Fail(FakeSockets::Call::SendTo, 4, EPERM);
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp"}), ExitStatus::NetworkFailure);
     EXPECT_NE(err.str().find("the network failed"), std::string::npos) << err.str();
@@ -239,6 +241,18 @@ TEST_F(CliTest, FindThatCannotBindIsANetworkFailure) {
     EXPECT_EQ(Run({"find", "--json"}), ExitStatus::NetworkFailure);
     EXPECT_EQ(out.str(), "");
     EXPECT_NE(err.str().find("bind failed with error 99"), std::string::npos) << err.str();
+}
+
+TEST_F(CliTest, FindNamesAnInterfaceThatRefusedAndListsWhatTheOthersHeard) {
+    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
+    sockets.Fail(FakeSockets::Call::SendTo, 2, EPERM);  // the probe on eth1
+    EXPECT_EQ(Run({"find", "--csv"}), ExitStatus::Ok);
+    EXPECT_EQ(err.str(),
+              "quernet-cli: the network failed on eth1 (10.0.9.1): sendto failed with "
+              "error 1 (Operation not permitted)\n");
+    EXPECT_EQ(out.str(),
+              "id,dhcp,ip,netmask,gateway,idx\n5E6F70,0,10.0.0.12,255.255.255.0,"
+              "10.0.0.254,1\n");
 }
 
 TEST_F(CliTest, FindWithNoAnswerHasItsOwnStatus) {

@@ -1,0 +1,85 @@
+#pragma once
+// What doctor finds out about the computer when a unit is missing, and what it makes of it.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Discovery.h"
+#include "Firewall.h"
+#include "InterfaceChoice.h"
+#include "NetObserver.h"
+#include "ProcReaders.h"
+
+namespace quernet::cli {
+
+struct InterfaceAddress {
+    Ipv4Address address = 0;
+    int prefixLength = 0;
+    bool probed = false;
+    std::optional<NotProbed> notProbed;  // why not, when not
+};
+
+struct InterfaceReport {
+    std::string name;
+    InterfaceState state;
+    std::vector<InterfaceAddress> addresses;
+    std::optional<RpFilter> rpFilter;
+    std::optional<RefusedInterface> refused;  // the discovery run could not use it
+    std::size_t answered = 0;                 // unit interfaces heard on it
+
+    bool Probed() const;
+    /// Why "Find" probes none of its addresses, in words; empty when it probes one.
+    std::string WhyNotProbed() const;
+};
+
+enum class FirewallLook {
+    Looked,
+    NotSuperuser,  // the rules need root to be read
+    NoTool,        // neither nft nor iptables is installed
+    Failed,        // the tool ran and failed, or wrote what cannot be read
+};
+
+struct FirewallReport {
+    FirewallLook look = FirewallLook::NotSuperuser;
+    std::string tool;   // "nft" or "iptables"
+    std::string error;  // what the tool said when it failed
+    FirewallVerdict verdict;
+};
+
+struct Finding {
+    std::string what;  // in plain words
+    std::string fix;   // the commands that fix it, one a line; empty when there is none
+};
+
+struct DoctorReport {
+    std::vector<InterfaceReport> interfaces;
+    FindResult find = FindResult::Failed;
+    std::size_t answered = 0;                    // unit interfaces listed
+    std::optional<std::uint64_t> rpDropsBefore;  // the kernel's counter around the run
+    std::optional<std::uint64_t> rpDropsAfter;
+    FirewallReport firewall;
+
+    /// Replies the kernel dropped by reverse-path filtering during the run, when it could tell.
+    std::optional<std::uint64_t> RpDrops() const;
+};
+
+/// The interfaces of `table` by name, in the table's order, each address with the choice that
+/// `choices` (of ChooseInterfaces, one per entry) made for it.
+std::vector<InterfaceReport> InterfaceReports(std::span<const InterfaceEntry> table,
+                                              std::span<const std::optional<NotProbed>> choices);
+
+/// The names of the interfaces whose endpoints a run would use, as firewall rules name them.
+std::vector<std::string> ProbedNames(std::span<const InterfaceReport> interfaces);
+
+/// Everything that can hide a unit, most likely first, each with its fix.
+std::vector<Finding> Findings(const DoctorReport& report);
+
+/// What a setting of rp_filter means for units: "off", "strict", "loose".
+std::string RpFilterMeaning(int value);
+
+}  // namespace quernet::cli
