@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "ConfigCommand.h"
 #include "Discovery.h"
 #include "DisplayRow.h"
 #include "QuernetDlg.h"
@@ -48,9 +49,10 @@ void CQuernetDlg::OnDblclkUnitList() {
     const std::string row = list->GetText(line);
     list->SetCurSel(-1);
     const std::optional<quernet::SelectedUnitFields> unit = quernet::CutDisplayRow(row);
-    if (!unit) {
-        // Leaves the selected unit whole: "Send" must never address a half-read unit.
-        throw std::invalid_argument("unit list line without its four address fields");
+    // Leaves the selected unit whole: "Send" must never address a half-read unit, nor one whose
+    // ID would carry other words onto the wire than the user sees in the list.
+    if (!unit || !quernet::IsSendableId(unit->id)) {
+        throw std::invalid_argument("unit list line without its four address fields or a plain ID");
     }
 
     m_strUnitId = unit->id;

@@ -11,6 +11,7 @@
 #include "AboutDlg.h"
 #include "AboutTestSupport.h"
 #include "DialogFixture.h"
+#include "ModalDriver.h"
 #include "ResourceIds.h"
 #include "Screenshot.h"
 #include "VersionRecord.h"
@@ -60,11 +61,8 @@ enum class Ending { OkButton, Escape, CloseBox };
 void End(QWidget& box, Ending ending) {
     switch (ending) {
         case Ending::OkButton:
-            for (QPushButton* button : box.findChildren<QPushButton*>()) {
-                if (button->text() == "OK") {
-                    QTest::mouseClick(button, Qt::LeftButton);
-                }
-            }
+            ASSERT_NE(DefaultButton(box), nullptr);
+            QTest::mouseClick(DefaultButton(box), Qt::LeftButton);
             break;
         case Ending::Escape:
             QTest::keyClick(&box, Qt::Key_Escape);

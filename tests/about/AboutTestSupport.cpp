@@ -31,17 +31,6 @@ const std::string EXPECTED_INFO_TEXT =
     "* Attention: The configuration process is not protected by a password!\n"
     "   Therefore it is possible to re-configure all Oltrix Web-Servers in the network!\n";
 
-ModalDriver::ModalDriver(std::function<void(QWidget&)> act) {
-    QObject::connect(&poll_, &QTimer::timeout, [this, act = std::move(act)] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && !ran_) {
-            ran_ = true;
-            poll_.stop();
-            act(*modal);
-        }
-    });
-    poll_.start(0);
-}
-
 std::string Snapshot(const QWidget& window) {
     std::ostringstream out;
     out << (window.isMinimized() ? "minimised" : "normal") << ' '

@@ -6,6 +6,7 @@
 
 #include "AboutTestSupport.h"
 #include "DialogFixture.h"
+#include "ModalDriver.h"
 #include "ProgramResources.h"
 #include "ResourceIds.h"
 #include "ResourceRegistry.h"

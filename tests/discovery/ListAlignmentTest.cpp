@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <array>
 #include <cstdio>
 
@@ -49,14 +50,16 @@ class ListAlignmentTest : public DialogFixture {
                 ->mapTo(dialog.GetSafeHwnd(), list->visualItemRect(list->item(line)).topLeft())
                 .x() +
             textMargin;
-        const QFontMetrics drawn(list->font());
+        const QFontMetrics metrics(list->font());
         const std::string text = List().GetText(line);
+        // As the list draws it: its control characters as the symbols it shows for them.
+        const QString drawn = qobject_cast<QStyledItemDelegate*>(list->itemDelegate())
+                                  ->displayText(list->item(line)->data(Qt::DisplayRole), QLocale());
         std::array<int, 5> x{};
         std::size_t p = 6;
         for (int& column : x) {
             p = text.find_first_not_of(' ', p);
-            column = origin + drawn.horizontalAdvance(
-                                  QString::fromLatin1(text.data(), static_cast<qsizetype>(p)));
+            column = origin + metrics.horizontalAdvance(drawn.left(static_cast<qsizetype>(p)));
             p = text.find(' ', p);
         }
         return x;
@@ -71,6 +74,10 @@ TEST_F(ListAlignmentTest, EachColumnStartsAtOrJustRightOfItsHeaderLabel) {
         {"5E6F70", "0", "10.0.0.12", "255.255.255.0", "10.0.0.254", "Store room"},
         {"D0D0D0", "1", "172.16.44.1", "255.255.0.0", "172.16.0.1", "W"},
         {"FFFFFF", "0", "111.111.111.11", "111.111.111.111", "11.111.111.11", "iiii"},
+        // Control characters in the ID and the name, which the list draws as symbols.
+        {"0\t5\t1\t", "0", "10.0.0.66", "255.255.255.0", "10.0.0.254", "Tab"},
+        {"AB\r\nCD", "1", "10.0.0.67", "255.255.255.0", "10.0.0.254", "Line\nfeed"},
+        {"0A\x1B[2J", "0", "10.0.0.68", "255.255.255.0", "10.0.0.254", "Escape"},
     };
     for (const auto& [id, dhcp, ip, mask, gw, name] : units) {
         char text[128];

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "ModalDriver.h"
 #include "TestDialog.h"
 #include "WinApp.h"
 #include "qt/Metrics.h"
@@ -269,14 +270,14 @@ TEST_F(DialogTest, AModalDialogBelongsToItsParentsWindowOrElseToTheMainWindow) {
         QWidget* owner = nullptr;
         Qt::WindowModality modality = Qt::NonModal;
         QPoint offCentre;
-        QTimer::singleShot(0, [&] {
-            const QWidget* shown = box.GetSafeHwnd();
-            owner = shown->parentWidget();
-            modality = shown->windowModality();
-            offCentre = shown->geometry().center() - Window()->geometry().center();
+        const ModalDriver look([&](QWidget& shown) {
+            owner = shown.parentWidget();
+            modality = shown.windowModality();
+            offCentre = shown.geometry().center() - Window()->geometry().center();
             box.EndDialog(IDOK);
         });
         EXPECT_EQ(box.DoModal(), IDOK);
+        EXPECT_TRUE(look.Ran());
         EXPECT_EQ(owner, Window());
         EXPECT_EQ(modality, Qt::WindowModal);
         EXPECT_LE(offCentre.manhattanLength(), 2);
@@ -288,11 +289,12 @@ TEST_F(DialogTest, AModalDialogBelongsToItsParentsWindowOrElseToTheMainWindow) {
 TEST(DialogModal, DoModalRunsUntilEndDialogThenDestroysTheWindow) {
     TestDialog dialog;
     QWidget* seen = nullptr;
-    QTimer::singleShot(0, [&] {
-        seen = QApplication::activeModalWidget();
+    const ModalDriver end([&](QWidget& modal) {
+        seen = &modal;
         dialog.EndDialog(42);
     });
     EXPECT_EQ(dialog.DoModal(), 42);
+    EXPECT_TRUE(end.Ran());
     EXPECT_NE(seen, nullptr);
     EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
     EXPECT_EQ(dialog.list.GetSafeHwnd(), nullptr);
@@ -391,15 +393,17 @@ TEST(MessageBoxes, TheFrameworksOwnBoxShowsPlainText) {
     QString shown;
     Qt::TextFormat format = Qt::RichText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    const ModalDriver look([&](QWidget& modal) {
+        auto* box = qobject_cast<QMessageBox*>(&modal);
         ASSERT_NE(box, nullptr);
         shown = box->text();
         format = box->textFormat();
         icon = box->icon();
-        box->accept();
+        ASSERT_NE(DefaultButton(*box), nullptr);
+        DefaultButton(*box)->click();
     });
     EXPECT_EQ(ShowMessageBox({nullptr, "<b>bold</b>", "Caption", MB_ICONINFORMATION}), IDOK);
+    EXPECT_TRUE(look.Ran());
     EXPECT_EQ(shown, QStringLiteral("<b>bold</b>"));
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(icon, QMessageBox::Information);
@@ -413,12 +417,10 @@ TEST_F(DialogTest, TheFrameworksOwnBoxShowsEachLineAsGivenCentredOverItsOwner) {
     int linesShown = 0;
     int labelWidth = 0;
     QPoint offCentre;
-    QTimer::singleShot(0, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        ASSERT_NE(box, nullptr);
+    const ModalDriver look([&](QWidget& box) {
         QEvent layoutRequest(QEvent::LayoutRequest);  // on which Qt sizes its box anew
-        QApplication::sendEvent(box, &layoutRequest);
-        for (const QLabel* label : box->findChildren<QLabel*>()) {
+        QApplication::sendEvent(&box, &layoutRequest);
+        for (const QLabel* label : box.findChildren<QLabel*>()) {
             if (label->text() == text) {
                 const QFontMetrics metrics(label->font());
                 lineWidth = metrics.horizontalAdvance(line);
@@ -426,10 +428,10 @@ TEST_F(DialogTest, TheFrameworksOwnBoxShowsEachLineAsGivenCentredOverItsOwner) {
                 linesShown = label->heightForWidth(labelWidth) / metrics.lineSpacing();
             }
         }
-        offCentre = box->geometry().center() - Window()->geometry().center();
-        box->close();
+        offCentre = box.geometry().center() - Window()->geometry().center();
     });
     dialog.MessageBox(text.toStdString(), "Caption", MB_ICONINFORMATION);
+    ASSERT_TRUE(look.Ran());
     ASSERT_GT(lineWidth, 500) << "a line Qt would wrap";
     ASSERT_LT(lineWidth, 700) << "a box that fits on the screen";
     EXPECT_GE(labelWidth, lineWidth);
