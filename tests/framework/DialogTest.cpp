@@ -1,9 +1,12 @@
+#include <gtest/gtest-spi.h>
+
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
 
 #include "ModalDriver.h"
 #include "TestDialog.h"
@@ -298,6 +301,32 @@ TEST(DialogModal, DoModalRunsUntilEndDialogThenDestroysTheWindow) {
     EXPECT_NE(seen, nullptr);
     EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
     EXPECT_EQ(dialog.list.GetSafeHwnd(), nullptr);
+}
+
+// The failure is caught here so that this test can look at what follows it: the box ends all
+// the same, at once, and the failure is reported.
+TEST(DialogModal, AnAssertionFailingInsideTheBoxEndsTheBoxAndIsReported) {
+    TestDialog dialog;
+    testing::TestPartResultArray failures;
+    int ran = 0;
+    INT_PTR result = 0;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        const testing::ScopedFakeTestPartResultReporter catcher(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        const ModalDriver failing([&](QWidget&) {
+            ++ran;
+            ASSERT_TRUE(false) << "made to fail inside the box";
+            dialog.EndDialog(IDOK);
+        });
+        result = dialog.DoModal();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds{5});
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(result, IDCANCEL) << "closed by the driver, not by the skipped EndDialog";
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.GetTestPartResult(0).fatally_failed());
+    EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
 }
 
 // A fixed label whose text is wider than its place at Windows' base units: eight W, each
