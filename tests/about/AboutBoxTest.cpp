@@ -11,42 +11,18 @@
 #include "AboutDlg.h"
 #include "AboutTestSupport.h"
 #include "DialogFixture.h"
+#include "Golden.h"
 #include "ModalDriver.h"
 #include "ResourceIds.h"
 #include "Screenshot.h"
+#include "TemplateText.h"
 #include "VersionRecord.h"
 
 namespace quernet::test {
 namespace {
 
-std::string Describe(const DialogItem& item) {
-    return std::to_string(static_cast<int>(item.kind)) + ' ' + std::to_string(item.id) + " \"" +
-           std::string(item.text) + "\" " + std::to_string(item.x) + ',' + std::to_string(item.y) +
-           ' ' + std::to_string(item.cx) + 'x' + std::to_string(item.cy) + " style " +
-           std::to_string(item.style) + " icon " + std::to_string(item.icon);
-}
-
 TEST(AboutTemplate, IsTheAboutBoxAsDrawn) {
-    const DialogTemplate& about = AboutDialogTemplate();
-    EXPECT_EQ(about.caption, "About: Oltrix WEB IP Address Configurator");
-    EXPECT_EQ(about.cx, 243);
-    EXPECT_EQ(about.cy, 55);
-    EXPECT_EQ(about.style, 0u);  // no minimise or maximise box
-
-    const DialogItem expected[] = {
-        {ControlKind::Icon, IDC_STATIC, "", 11, 17, 20, 20, 0, IDI_APP},
-        {ControlKind::Static, IDC_STATIC, "Oltrix WEB IP Address Configurator", 40, 10, 104, 8,
-         SS_NOPREFIX | WS_GROUP},
-        {ControlKind::Static, IDC_STATIC, "Version 1.2   (built 7.Apr. 2016)", 40, 25, 98, 8,
-         WS_GROUP},
-        {ControlKind::PushButton, IDOK, "OK", 186, 6, 50, 14,
-         BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
-        {ControlKind::Static, IDC_STATIC, VERSION_RECORD.LegalCopyright, 39, 40, 197, 8, WS_GROUP},
-    };
-    ASSERT_EQ(about.items.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        EXPECT_EQ(Describe(about.items[i]), Describe(expected[i])) << "control " << i + 1;
-    }
+    EXPECT_EQ(TemplateText(AboutDialogTemplate()), Golden("about-dialog.txt"));
 }
 
 TEST(AboutTemplate, LegalNoticeIsOneLineOfItsOwn) {
@@ -143,7 +119,7 @@ TEST_F(MainWindowTest, InfoBoxScreenshot) {
     });
     PressF1On(IDC_FIND);
     ASSERT_TRUE(shoot.Ran());
-    EXPECT_EQ(shownText, EXPECTED_INFO_TEXT);
+    EXPECT_EQ(shownText, Golden("info-text.txt"));
     EXPECT_EQ(icon, QMessageBox::Information);
 }
 

@@ -7,9 +7,6 @@
 
 namespace quernet::test {
 
-/// The Info text as the user must read it, byte for byte.
-extern const std::string EXPECTED_INFO_TEXT;
-
 /// What the user can see of a window: every widget's kind, place, state and text.
 std::string Snapshot(const QWidget& window);
 

@@ -5,7 +5,9 @@
 #include <QPushButton>
 
 #include "DialogFixture.h"
+#include "Golden.h"
 #include "MainDialogTemplate.h"
+#include "TemplateText.h"
 
 namespace quernet::test {
 namespace {
@@ -64,8 +66,11 @@ TEST_F(MainWindowTest, TitleSizeAndIcon) {
     EXPECT_FALSE(dialog.GetSafeHwnd()->windowIcon().isNull());
 }
 
-TEST_F(MainWindowTest, TemplateHasAllItsControlsOfTheirKinds) {
-    EXPECT_EQ(MainDialogTemplate().items.size(), 39u);
+TEST(MainTemplate, IsTheWindowAsDrawn) {
+    EXPECT_EQ(TemplateText(MainDialogTemplate()), Golden("main-dialog.txt"));
+}
+
+TEST_F(MainWindowTest, TemplateControlsAreOfTheirKinds) {
     const std::pair<int, const std::type_info*> kinds[] = {
         {IDC_FIND, &typeid(CButton)},
         {IDC_SEND, &typeid(CButton)},
