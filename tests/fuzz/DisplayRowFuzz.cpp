@@ -48,7 +48,9 @@ class Font {
         widths_[' '] = blank;
     }
 
-    int operator()(std::string_view text) const {
+    // The display row measures often; tracing this loop's compares would cost most of the run
+    // and guide nothing in the code under test.
+    __attribute__((no_sanitize("coverage"))) int operator()(std::string_view text) const {
         int width = 0;
         for (const char c : text) {
             width += widths_[static_cast<unsigned char>(c)];
