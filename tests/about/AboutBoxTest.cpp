@@ -93,7 +93,19 @@ INSTANTIATE_TEST_SUITE_P(Endings, AboutBoxTest,
 // Screenshots for review, of the boxes as the framework really shows them.
 TEST(Screenshots, AboutBox) {
     ModalDriver shoot([](QWidget& box) {
-        SaveScreenshot(box, "about-box");
+        const QImage shot = SaveScreenshot(box, "about-box");
+        ASSERT_FALSE(shot.isNull());
+        // The icon, the texts and the button are drawn where they stand.
+        int drawn = 0;
+        for (const QWidget* part : box.findChildren<QWidget*>()) {
+            if (part->isVisible() && (qobject_cast<const QLabel*>(part) != nullptr ||
+                                      qobject_cast<const QPushButton*>(part) != nullptr)) {
+                EXPECT_TRUE(ShowsSomething(PartOf(shot, box, *part)))
+                    << part->metaObject()->className();
+                ++drawn;
+            }
+        }
+        EXPECT_EQ(drawn, 5);
         End(box, Ending::OkButton);
     });
     CAboutDlg about;

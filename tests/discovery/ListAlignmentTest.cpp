@@ -8,6 +8,7 @@
 
 #include "DialogFixture.h"
 #include "MainDialogTemplate.h"
+#include "Screenshot.h"
 #include "UnitReplies.h"
 
 namespace quernet::test {
@@ -105,9 +106,19 @@ TEST_F(ListAlignmentTest, ScreenshotOfTheFilledList) {
     Answer("id=3C4D5E dhcp=1 ip=10.0.0.57 gw=10.0.0.254 name=Office (DHCP)");
     Answer("id=5E6F70 ip=10.0.0.12 gw=10.0.0.254 name=Store room");
     Answer("id=00A0B0 ip=192.168.7.20 gw=192.168.7.1 name=Workshop");
+    const QImage before = SaveScreenshot("main-window-before-find");
     Click(IDC_FIND);
     ASSERT_EQ(List().GetCount(), 5);
-    SaveScreenshot("main-window-found-units");
+    const QImage found = SaveScreenshot("main-window-found-units");
+    ASSERT_FALSE(before.isNull());
+    ASSERT_FALSE(found.isNull());
+    const QImage listBefore = PartOf(before, Window(), *ListWidget());
+    const QImage listFound = PartOf(found, Window(), *ListWidget());
+    EXPECT_NE(listFound, listBefore);
+    EXPECT_TRUE(ShowsSomething(listFound));
+    // Find shows no unit as selected: that area is drawn as before.
+    EXPECT_EQ(PartOf(found, Window(), *Widget(IDC_SEL_ID)),
+              PartOf(before, Window(), *Widget(IDC_SEL_ID)));
 }
 
 }  // namespace

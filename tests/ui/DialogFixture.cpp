@@ -180,7 +180,7 @@ bool DialogFixtureOn<SocketsKind>::SendBarShown() const {
 }
 
 template <class SocketsKind>
-std::string DialogFixtureOn<SocketsKind>::SaveScreenshot(const std::string& name) const {
+QImage DialogFixtureOn<SocketsKind>::SaveScreenshot(const std::string& name) const {
     return test::SaveScreenshot(Window(), name);
 }
 

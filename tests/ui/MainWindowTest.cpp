@@ -7,6 +7,7 @@
 #include "DialogFixture.h"
 #include "Golden.h"
 #include "MainDialogTemplate.h"
+#include "Screenshot.h"
 #include "TemplateText.h"
 
 namespace quernet::test {
@@ -216,8 +217,8 @@ TEST_F(MainWindowTest, TabVisitsTheStopsInTemplateOrder) {
 }
 
 TEST_F(MainWindowTest, ScreenshotOfTheMainWindow) {
-    const std::string empty = SaveScreenshot("main-window-start");
-    ASSERT_FALSE(empty.empty());
+    const QImage empty = SaveScreenshot("main-window-start");
+    ASSERT_FALSE(empty.isNull());
     auto& list = Item<CListBox>(IDC_UNIT_LIST);
     for (const char* line : {"0A1B2C 1  10.0.0.10   255.0.0.0   10.0.0.1   Lab bench   2",
                              "0A1B2C 1  10.0.0.11   255.0.0.0   10.0.0.1   Lab bench   1"}) {
@@ -226,9 +227,21 @@ TEST_F(MainWindowTest, ScreenshotOfTheMainWindow) {
     SelectUnit("0A1B2C", "0", "192.168.001.010", "255.255.255.000", "192.168.001.001", "Lab bench",
                "1");
     dialog.m_ctrlNewIp.SetAddress(MAKEIPADDRESS(192, 168, 1, 20));
-    const std::string filled = SaveScreenshot("main-window-unit-selected");
-    ASSERT_FALSE(filled.empty());
-    std::printf("Screenshots: %s %s\n", empty.c_str(), filled.c_str());
+    const QImage filled = SaveScreenshot("main-window-unit-selected");
+    ASSERT_FALSE(filled.isNull());
+
+    // Each picture shows the window as it was: what changed between them, and only that.
+    const auto part = [this](const QImage& shot, int id) {
+        return PartOf(shot, Window(), *Widget(id));
+    };
+    for (const int id : {IDC_UNIT_LIST, IDC_SEL_ID, IDC_SEL_NAME, IDC_NEW_IP}) {
+        EXPECT_NE(part(filled, id), part(empty, id)) << id;
+        EXPECT_TRUE(ShowsSomething(part(filled, id))) << id;
+    }
+    for (const int id : {IDC_FIND, IDC_NEW_NETMASK}) {
+        EXPECT_EQ(part(filled, id), part(empty, id)) << id;
+        EXPECT_TRUE(ShowsSomething(part(empty, id))) << id;
+    }
 }
 
 }  // namespace
