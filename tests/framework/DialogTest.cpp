@@ -7,6 +7,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "ModalDriver.h"
 #include "TestDialog.h"
@@ -56,30 +60,59 @@ TEST_F(DialogTest, TheFirstDefaultPushButtonStartsAsDefaultAndSetDefIdMovesIt) {
     EXPECT_TRUE(qobject_cast<QPushButton*>(Widget(IDC_BETA))->isDefault());
 }
 
-TEST_F(DialogTest, EscapeRunsTheCancelCommand) {
+// The ways a user closes a dialog: Escape runs the cancel command itself; the close box and
+// Alt+F4 are the close system command, which ends the dialog only when the handler passes it on.
+enum class Closing { Escape, CloseBox, AltF4 };
+
+struct ClosingCase {
+    const char* name;
+    Closing closing;
+    bool passSysCommandsOn;
+    std::vector<std::string> calls;
+    bool ends;
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string SYS_CLOSE = "sys " + std::to_string(SC_CLOSE);
+
+const ClosingCase CLOSING_CASES[] = {
+    {"Escape", Closing::Escape, true, {}, true},
+    {"EscapeWithSystemCommandsKept", Closing::Escape, false, {}, true},
+    {"CloseBox", Closing::CloseBox, true, {SYS_CLOSE}, true},
+    {"CloseBoxWithSystemCommandsKept", Closing::CloseBox, false, {SYS_CLOSE}, false},
+    {"AltF4", Closing::AltF4, true, {SYS_CLOSE}, true},
+    {"AltF4WithSystemCommandsKept", Closing::AltF4, false, {SYS_CLOSE}, false},
+};
+
+class DialogClosingTest : public TestDialogFixture,
+                          public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(DialogClosingTest, EndsTheDialogWithCancelOrKeepsIt) {
+    const ClosingCase& c = GetParam();
+    dialog.passSysCommandsOn = c.passSysCommandsOn;
     dialog.GetDlgItem(IDC_LIST)->SetFocus();
-    Key(Qt::Key_Escape);
-    EXPECT_EQ(dialog.GetEndResult(), IDCANCEL);
-    EXPECT_FALSE(Window()->isVisible());
+    dialog.calls.clear();
+    switch (c.closing) {
+        case Closing::Escape:
+            Key(Qt::Key_Escape);
+            break;
+        case Closing::CloseBox:
+            Window()->close();
+            break;
+        case Closing::AltF4:
+            Key(Qt::Key_F4, Qt::AltModifier);
+            break;
+    }
+    EXPECT_EQ(dialog.calls, c.calls);
+    EXPECT_EQ(dialog.GetEndResult(), c.ends ? std::optional<INT_PTR>(IDCANCEL) : std::nullopt);
+    EXPECT_EQ(Window()->isVisible(), !c.ends);
 }
 
-TEST_F(DialogTest, TheCloseBoxIsTheCloseSystemCommand) {
-    dialog.passSysCommandsOn = false;
-    Window()->close();
-    EXPECT_EQ(dialog.calls, std::vector<std::string>{"sys " + std::to_string(SC_CLOSE)});
-    EXPECT_FALSE(dialog.GetEndResult());
-    EXPECT_TRUE(Window()->isVisible());
-
-    dialog.passSysCommandsOn = true;
-    Window()->close();
-    EXPECT_EQ(dialog.GetEndResult(), IDCANCEL);
-}
-
-TEST_F(DialogTest, AltF4IsTheCloseSystemCommand) {
-    Key(Qt::Key_F4, Qt::AltModifier);
-    EXPECT_EQ(dialog.calls, std::vector<std::string>{"sys " + std::to_string(SC_CLOSE)});
-    EXPECT_EQ(dialog.GetEndResult(), IDCANCEL);
-}
+INSTANTIATE_TEST_SUITE_P(Ways, DialogClosingTest, ::testing::ValuesIn(CLOSING_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DialogTest, MinimizeByDefaultProcessing) {
     dialog.GetSystemMenu()->AppendMenu(MF_STRING, SC_MINIMIZE, "&Minimize");

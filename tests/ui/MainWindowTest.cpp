@@ -3,6 +3,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "DialogFixture.h"
 #include "Golden.h"
@@ -181,31 +184,52 @@ TEST_F(MainWindowTest, TheListGettingTheFocusMakesTheHiddenButtonTheDefaultForGo
     EXPECT_FALSE(qobject_cast<QPushButton*>(Widget(IDC_FIND))->isDefault());
 }
 
-TEST_F(MainWindowTest, EnterInAnAddressRunsTheHiddenDefaultButton) {
-    auto& list = Item<CListBox>(IDC_UNIT_LIST);
-    list.AddString("0A1B2C 0 10.0.0.10 255.0.0.0 0.0.0.0 Lab 1");
-    dialog.GetDlgItem(IDC_UNIT_LIST)->SetFocus();
+// Enter clicks the focused push button, elsewhere the default one: "Find" until the list has had
+// the focus, from then on the hidden button that selects the chosen line's unit.
+struct EnterCase {
+    const char* name;
+    bool listHadTheFocus;
+    int chosenLine;
+    int focus;
+    bool findRuns;
+    const char* selectedId;
+};
 
-    // With no line selected the selection does nothing.
-    dialog.GetDlgItem(IDC_NEW_IP)->SetFocus();
-    PressKey(Qt::Key_Return);
-    EXPECT_FALSE(dialog.GetDlgItem(IDC_SEND)->IsWindowEnabled());
-
-    // The hidden button's click selects the chosen line's unit.
-    list.SetCurSel(0);
-    PressKey(Qt::Key_Return);
-    EXPECT_EQ(dialog.m_strSelId, "0A1B2C");
-    EXPECT_TRUE(dialog.GetDlgItem(IDC_SEND)->IsWindowEnabled());
-    EXPECT_TRUE(boxes.boxes.empty());
+void PrintTo(const EnterCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST_F(MainWindowTest, EnterOnFindClicksFindItself) {
-    dialog.GetDlgItem(IDC_UNIT_LIST)->SetFocus();
-    dialog.GetDlgItem(IDC_FIND)->SetFocus();
+const EnterCase ENTER_CASES[] = {
+    {"OnFind", false, LB_ERR, IDC_FIND, true, ""},
+    {"OnFindAfterTheList", true, 0, IDC_FIND, true, ""},
+    {"InAnAddressBeforeTheList", false, 0, IDC_NEW_IP, true, ""},
+    {"InAnAddressWithNoLineChosen", true, LB_ERR, IDC_NEW_IP, false, ""},
+    {"InAnAddressWithALineChosen", true, 0, IDC_NEW_IP, false, "0A1B2C"},
+    {"InTheCheckBoxWithALineChosen", true, 0, IDC_NEW_DHCP, false, "0A1B2C"},
+    {"InTheListWithALineChosen", true, 0, IDC_UNIT_LIST, false, "0A1B2C"},
+};
+
+class EnterKeyTest : public DialogFixture, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterKeyTest, ClicksTheFocusedOrTheDefaultButton) {
+    const EnterCase& c = GetParam();
+    List().AddString("0A1B2C 0 10.0.0.10 255.0.0.0 0.0.0.0 Lab 1");
+    if (c.listHadTheFocus) {
+        dialog.GetDlgItem(IDC_UNIT_LIST)->SetFocus();
+    }
+    List().SetCurSel(c.chosenLine);
+    dialog.GetDlgItem(c.focus)->SetFocus();
     PressKey(Qt::Key_Return);
-    // Find ran: the fake's socket layer was asked for its first socket.
-    EXPECT_FALSE(sockets.Lines("socket").empty());
+    // Find asks the socket layer for its first socket, and tells that no unit answered.
+    EXPECT_EQ(!sockets.Lines("socket").empty(), c.findRuns);
+    EXPECT_EQ(boxes.Texts(), c.findRuns ? std::vector<std::string>{"No Units Found!"}
+                                        : std::vector<std::string>{});
+    EXPECT_EQ(dialog.m_strSelId, c.selectedId);
+    EXPECT_EQ(dialog.GetDlgItem(IDC_SEND)->IsWindowEnabled(), *c.selectedId != '\0');
 }
+
+INSTANTIATE_TEST_SUITE_P(Focus, EnterKeyTest, ::testing::ValuesIn(ENTER_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, TabVisitsTheStopsInTemplateOrder) {
     const int order[] = {IDC_UNIT_LIST,   IDC_NEW_DHCP, IDC_NEW_IP, IDC_NEW_NETMASK,
