@@ -139,7 +139,9 @@ TEST_F(LanSendTest, FixedAddressThenProbeAfterCountdown) {
     ASSERT_NO_FATAL_FAILURE(TypeNewAddresses({"10", "0", "0", "42"}, {"255", "255", "255", "0"},
                                              {"10", "0", "0", "254"}));
     ASSERT_NO_FATAL_FAILURE(FindAndSelect("5E6F70", "1"));
+    const std::size_t open = OpenDescriptors();
     ASSERT_NO_FATAL_FAILURE(SendAndWaitForTheNewList());
+    EXPECT_EQ(OpenDescriptors(), open) << "a socket of the command or of the search stayed open";
 
     const auto commands =
         CommandsReceived("5E6F70", "5E6F70 5 0 10.00.00.42 255.255.255.00 10.00.00.254");
