@@ -1,7 +1,10 @@
 // startup: what the program's start-up costs beside an empty Qt dialog of the same size, each in
-// a process of its own on the offscreen platform that ends as soon as its window is shown. Pairs
-// of the two run in turn, so a busy machine slows both alike; the figures are ratios of median
-// CPU times: up to the shown window, and of the whole process.
+// a process of its own on the offscreen platform that ends as soon as its window is shown. The two
+// run in turn, so a busy machine slows both alike; the figures are ratios of median CPU times: up
+// to the shown window, and of the whole process. A third window, the empty dialog with one line of
+// text, shows what any window that draws text pays beyond the empty one: Qt loads the font
+// database in every process (the empty dialog at its exit), but only a window with text matches
+// and opens a font and draws glyphs.
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -10,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +35,7 @@ using quernet::bench::Median;
 constexpr int PAIRS = 10;
 const char* const PROGRAM_FLAG = "--program";
 const char* const EMPTY_FLAG = "--empty";
+const char* const TEXT_FLAG = "--text";
 
 /// What one start-up cost: CPU up to the shown window and of the whole process, and wall time from
 /// spawn to shown window.
@@ -65,11 +70,13 @@ int RunProgram(int argc, char** argv) {
     return 0;
 }
 
-int RunEmptyDialog(int argc, char** argv, int width, int height) {
+int RunEmptyDialog(int argc, char** argv, int width, int height, bool withText) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QDialog dialog;
     dialog.setFixedSize(width, height);
+    QLabel line("Searching for units...", &dialog);
+    line.setVisible(withText);
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog)) {
         return quernet::EXIT_FAILED;
@@ -140,8 +147,9 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == PROGRAM_FLAG) {
         return RunProgram(argc, argv);
     }
-    if (argc == 4 && std::string(argv[1]) == EMPTY_FLAG) {
-        return RunEmptyDialog(argc, argv, std::atoi(argv[2]), std::atoi(argv[3]));
+    if (argc == 4 && (std::string(argv[1]) == EMPTY_FLAG || std::string(argv[1]) == TEXT_FLAG)) {
+        return RunEmptyDialog(argc, argv, std::atoi(argv[2]), std::atoi(argv[3]),
+                              std::string(argv[1]) == TEXT_FLAG);
     }
     const std::string self = argv[0];
     StartupFigures program;
@@ -149,37 +157,42 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "startup: the main window did not open\n");
         return quernet::EXIT_FAILED;
     }
-    const std::vector<std::string> emptyArgs = {self, EMPTY_FLAG, std::to_string(program.width),
-                                                std::to_string(program.height)};
-    std::vector<double> programShownCpu;
-    std::vector<double> emptyShownCpu;
-    std::vector<double> programCpu;
-    std::vector<double> emptyCpu;
-    std::vector<double> programWall;
-    std::vector<double> emptyWall;
-    for (int pair = 0; pair < PAIRS; ++pair) {
-        // In turn, the empty dialog first every other time.
-        for (const bool runProgram : {pair % 2 == 0, pair % 2 != 0}) {
+    const std::string width = std::to_string(program.width);
+    const std::string height = std::to_string(program.height);
+    struct Series {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<double> shownCpu, cpu, wall;
+    };
+    Series series[] = {{"empty Qt dialog", {self, EMPTY_FLAG, width, height}, {}, {}, {}},
+                       {"with one text", {self, TEXT_FLAG, width, height}, {}, {}, {}},
+                       {"main window", {self, PROGRAM_FLAG}, {}, {}, {}}};
+    constexpr std::size_t KINDS = std::size(series);
+    for (int round = 0; round < PAIRS; ++round) {
+        // In turn, each kind first in its own rounds.
+        for (std::size_t k = 0; k < KINDS; ++k) {
+            Series& one = series[(static_cast<std::size_t>(round) + k) % KINDS];
             StartupFigures figures;
-            if (!RunChild(runProgram ? std::vector<std::string>{self, PROGRAM_FLAG} : emptyArgs,
-                          figures)) {
+            if (!RunChild(one.args, figures)) {
                 std::fprintf(stderr, "startup: a window did not open\n");
                 return quernet::EXIT_FAILED;
             }
-            (runProgram ? programShownCpu : emptyShownCpu).push_back(figures.shownCpuMs);
-            (runProgram ? programCpu : emptyCpu).push_back(figures.cpuMs);
-            (runProgram ? programWall : emptyWall).push_back(figures.wallMs);
+            one.shownCpu.push_back(figures.shownCpuMs);
+            one.cpu.push_back(figures.cpuMs);
+            one.wall.push_back(figures.wallMs);
         }
     }
+    const Series& empty = series[0];
     std::printf(
         "start-up of the shown window (offscreen, %dx%d), median of %d processes each:\n"
-        "                   CPU to shown   CPU of process   spawn to shown\n"
-        "  empty Qt dialog  %9.1f ms   %11.1f ms   %11.1f ms\n"
-        "  main window      %9.1f ms   %11.1f ms   %11.1f ms\n"
-        "  ratio            %12.2f   %14.2f   %14.2f\n",
-        program.width, program.height, PAIRS, Median(emptyShownCpu), Median(emptyCpu),
-        Median(emptyWall), Median(programShownCpu), Median(programCpu), Median(programWall),
-        Median(programShownCpu) / Median(emptyShownCpu), Median(programCpu) / Median(emptyCpu),
-        Median(programWall) / Median(emptyWall));
+        "                   CPU to shown   CPU of process   spawn to shown   ratios to the empty "
+        "one\n",
+        program.width, program.height, PAIRS);
+    for (const Series& one : series) {
+        std::printf("  %-15s  %9.1f ms   %11.1f ms   %11.1f ms   %6.2f %6.2f %6.2f\n", one.name,
+                    Median(one.shownCpu), Median(one.cpu), Median(one.wall),
+                    Median(one.shownCpu) / Median(empty.shownCpu),
+                    Median(one.cpu) / Median(empty.cpu), Median(one.wall) / Median(empty.wall));
+    }
     return 0;
 }
