@@ -22,7 +22,7 @@ QImage SaveScreenshot(QWidget& window, const std::string& name) {
         ADD_FAILURE() << "cannot write " << path.toStdString();
         return {};
     }
-    const QImage written = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    QImage written = QImage(path).convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(written.size(), window.size() * window.devicePixelRatio()) << path.toStdString();
     EXPECT_TRUE(written == drawn) << path.toStdString() << " is not the window as drawn";
     return written;
