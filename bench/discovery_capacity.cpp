@@ -23,6 +23,7 @@
 #include "MessageBox.h"
 #include "NetnsGuard.h"
 #include "OffscreenDialog.h"
+#include "PosixCalls.h"
 #include "PosixSockets.h"
 #include "ResourceIds.h"
 
@@ -104,11 +105,9 @@ bool DropRoot() {
 /// The receive buffer the kernel grants a socket made the way the program makes its endpoints.
 int GrantedReceiveBuffer(quernet::Sockets& sockets) {
     const quernet::SocketHandle s = sockets.Socket();
-    int bytes = 0;
-    socklen_t length = sizeof bytes;
-    getsockopt(s, SOL_SOCKET, SO_RCVBUF, &bytes, &length);
+    const auto bytes = quernet::posix::IntOption(s, SOL_SOCKET, SO_RCVBUF);
     sockets.Close(s);
-    return bytes;
+    return bytes ? bytes.Value() : 0;
 }
 
 /// The unit interfaces that unitsim answered for, read from its log: complete lines only, and

@@ -63,12 +63,15 @@ SendResult SendConfigCommand(Sockets& sockets, NetObserver& observer,
     EndpointSet endpoints(sockets, observer);
     switch (endpoints.Open(*text)) {
         case EndpointSet::Opening::Open:
-        case EndpointSet::Opening::LaterSocketFailed:
+            // Out on at least one interface (or there is none): the unit may have it.
+            endpoints.Close();
+            endpoints.ShowRefusal();
             return SendResult::Done;
+        case EndpointSet::Opening::AllRefused:
+            endpoints.ShowRefusal();
+            break;
         case EndpointSet::Opening::FirstSocketFailed:
         case EndpointSet::Opening::QueryFailed:
-        case EndpointSet::Opening::BindFailed:
-        case EndpointSet::Opening::SendFailed:
             break;
     }
     return SendResult::Failed;

@@ -12,7 +12,7 @@
 namespace quernet {
 
 enum class SendResult {
-    Done,       // sent; also with no interface, and when a later socket could not be made
+    Done,       // sent on at least one interface; also when there is no interface
     Failed,     // the user has been told, except for a failed interface query
     IdRefused,  // no command for this ID: nothing was made, sent or shown
 };
@@ -41,7 +41,8 @@ bool IsSendableId(std::string_view id);
 /// sendable.
 std::optional<std::string> BuildCommandText(const ConfigCommand& command);
 
-/// Broadcasts the command on every endpoint of a fresh endpoint set.
+/// Broadcasts the command on every endpoint of a fresh endpoint set. Interfaces that refuse are
+/// left out; the box of the first refusal comes once, after the endpoints are closed.
 SendResult SendConfigCommand(Sockets& sockets, NetObserver& observer, const ConfigCommand& command);
 
 }  // namespace quernet

@@ -120,12 +120,17 @@ class Listener {
 FindResult FindUnits(Sockets& sockets, NetObserver& observer, UnitList& found,
                      const FindOptions& options) {
     EndpointSet endpoints(sockets, observer);
-    const EndpointSet::Opening opening = endpoints.Open(PROBE, options.interfaces);
-    if (opening != EndpointSet::Opening::Open) {
-        if (opening == EndpointSet::Opening::QueryFailed) {
+    switch (endpoints.Open(PROBE, options.interfaces)) {
+        case EndpointSet::Opening::Open:
+            break;
+        case EndpointSet::Opening::FirstSocketFailed:
+            return FindResult::Failed;
+        case EndpointSet::Opening::QueryFailed:
             observer.ShowProblem(NetProblem::TcpIp);
-        }
-        return FindResult::Failed;
+            return FindResult::Failed;
+        case EndpointSet::Opening::AllRefused:
+            endpoints.ShowRefusal();
+            return FindResult::Failed;
     }
 
     observer.BeginWaitCursor();
@@ -142,6 +147,8 @@ FindResult FindUnits(Sockets& sockets, NetObserver& observer, UnitList& found,
     if (!listened) {
         return FindResult::Failed;
     }
+    // Told after the run, so that the user sees the units of the other interfaces right after.
+    endpoints.ShowRefusal();
     if (found.empty()) {
         observer.ShowProblem(NetProblem::NoUnits);
         return FindResult::NoUnits;

@@ -50,7 +50,8 @@ struct FindOptions {
 
 /// Broadcasts the probe from every local interface and collects the replies into `found`,
 /// ordered. The user has been told whatever went wrong by the time it returns. `found` is left
-/// as it was when the run fails before it listens.
+/// as it was when the run fails before it listens. Interfaces that refuse are left out; the box
+/// of the first refusal comes once, after the run and before "No Units Found!".
 FindResult FindUnits(Sockets& sockets, NetObserver& observer, UnitList& found,
                      const FindOptions& options = {});
 

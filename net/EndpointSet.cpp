@@ -25,38 +25,51 @@ EndpointSet::Opening EndpointSet::Open(std::string_view datagram,
     if (!listed) {
         return Opening::QueryFailed;
     }
-    interfaces_ = std::move(*listed);
     if (!only.empty()) {
-        std::erase_if(interfaces_, [only](const LocalInterface& i) {
+        std::erase_if(*listed, [only](const LocalInterface& i) {
             return std::find(only.begin(), only.end(), i.name) == only.end();
         });
     }
-    for (std::size_t i = 0; i < interfaces_.size(); ++i) {
+    for (std::size_t i = 0; i < listed->size(); ++i) {
+        const LocalInterface& interface = (*listed)[i];
         if (i > 0 && !MakeSocket()) {
-            observer_.ShowProblem(NetProblem::TcpIp);
-            return Opening::LaterSocketFailed;
+            Refuse(interface, RefusedAt::Socket, sockets_.LastError());
+            continue;
         }
         const SocketHandle endpoint = made_.back();
-        if (!sockets_.Bind(endpoint, interfaces_[i].address)) {
-            observer_.ShowBindFailed(static_cast<unsigned>(sockets_.LastError()));
-            return Opening::BindFailed;
+        if (!sockets_.Bind(endpoint, interface.address)) {
+            Refuse(interface, RefusedAt::Bind, sockets_.LastError());
+            continue;
         }
-        if (sockets_.SendTo(endpoint, datagram, LIMITED_BROADCAST, UNIT_PORT) !=
-            static_cast<long>(datagram.size())) {
-            observer_.ShowProblem(NetProblem::TcpIp);
-            return Opening::SendFailed;
+        const long sent = sockets_.SendTo(endpoint, datagram, LIMITED_BROADCAST, UNIT_PORT);
+        if (sent != static_cast<long>(datagram.size())) {
+            Refuse(interface, RefusedAt::Send, sent == SOCKET_ERROR ? sockets_.LastError() : 0);
+            continue;
         }
-        ++ready_;
+        endpoints_.push_back(endpoint);
+        interfaces_.push_back(interface);
     }
-    return Opening::Open;
+    return endpoints_.empty() && !refused_.empty() ? Opening::AllRefused : Opening::Open;
 }
 
 std::span<const SocketHandle> EndpointSet::Endpoints() const {
-    return std::span(made_).first(ready_);
+    return endpoints_;
 }
 
 std::span<const LocalInterface> EndpointSet::Interfaces() const {
-    return std::span(interfaces_).first(ready_);
+    return interfaces_;
+}
+
+void EndpointSet::ShowRefusal() {
+    if (refused_.empty()) {
+        return;
+    }
+    const RefusedInterface& first = refused_.front();
+    if (first.step == RefusedAt::Bind) {
+        observer_.ShowBindFailed(static_cast<unsigned>(first.error));
+    } else {
+        observer_.ShowProblem(NetProblem::TcpIp);
+    }
 }
 
 void EndpointSet::Close() {
@@ -64,8 +77,8 @@ void EndpointSet::Close() {
         sockets_.Close(s);
     }
     made_.clear();
+    endpoints_.clear();
     interfaces_.clear();
-    ready_ = 0;
 }
 
 bool EndpointSet::MakeSocket() {
@@ -74,9 +87,14 @@ bool EndpointSet::MakeSocket() {
         return false;
     }
     made_.push_back(s);
-    sockets_.SetNonBlocking(s);
-    sockets_.AllowBroadcast(s);
-    return true;
+    // A socket that would block freezes the run in its receive calls, and one without
+    // broadcast cannot send the probe: neither becomes an endpoint.
+    return sockets_.SetNonBlocking(s) && sockets_.AllowBroadcast(s);
+}
+
+void EndpointSet::Refuse(const LocalInterface& interface, RefusedAt step, int error) {
+    refused_.push_back(RefusedInterface{interface, step, error});
+    observer_.InterfaceRefused(refused_.back());
 }
 
 std::optional<std::vector<LocalInterface>> QueryInterfaces(Sockets& sockets) {

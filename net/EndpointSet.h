@@ -1,6 +1,8 @@
 #pragma once
 // One broadcast socket per local IPv4 interface, bound to that interface's address: opened by a
-// network operation for itself and closed before the operation returns.
+// network operation for itself and closed before the operation returns. An interface that
+// refuses its endpoint is left out and the others go on: a firewall that blocks one interface
+// must not hide the units on the rest.
 
 #include <optional>
 #include <span>
@@ -16,12 +18,11 @@ namespace quernet {
 class EndpointSet {
   public:
     enum class Opening {
-        Open,               // every interface has its endpoint and it has sent (none: no interface)
+        Open,               // every interface that did not refuse has its endpoint and it has
+                            // sent; also when there is no interface at all
         FirstSocketFailed,  // box shown
         QueryFailed,        // no box: the owner decides what the user is told
-        LaterSocketFailed,  // box shown; the endpoints before it have sent
-        BindFailed,         // box shown; the endpoints before it have sent
-        SendFailed,         // box shown
+        AllRefused,         // every interface refused, nothing was sent; no box yet
     };
 
     EndpointSet(Sockets& sockets, NetObserver& observer);
@@ -31,27 +32,34 @@ class EndpointSet {
 
     /// Makes, binds and sends on one endpoint after another: each endpoint sends `datagram` to
     /// the limited broadcast address right after it is bound, before the next socket is made.
-    /// Only interfaces named in `only` get an endpoint; every interface when it is empty. Stops
-    /// at the first failure; what was made stays open until Close.
+    /// Only interfaces named in `only` get an endpoint; every interface when it is empty. An
+    /// interface whose socket cannot be made, bound or sent on is refused (the observer hears of
+    /// each) and the next one is tried. What was made stays open until Close.
     Opening Open(std::string_view datagram, std::span<const std::string> only = {});
 
     /// The endpoints that are bound and have sent, in interface order.
     std::span<const SocketHandle> Endpoints() const;
     /// The interface of each of Endpoints(), in the same order.
     std::span<const LocalInterface> Interfaces() const;
+    /// The box of the first interface that refused, even after Close; nothing when none did.
+    void ShowRefusal();
 
     /// Closes every socket made, in the order they were made; once only.
     void Close();
 
   private:
-    /// A new non-blocking, broadcast-enabled socket, kept for Close; false when none was made.
+    /// A new non-blocking, broadcast-enabled socket at the back of made_; false when none could
+    /// be made so (one that was made is kept for Close all the same).
     bool MakeSocket();
+    /// Leaves `interface` out: refused at `step` with `error`.
+    void Refuse(const LocalInterface& interface, RefusedAt step, int error);
 
     Sockets& sockets_;
     NetObserver& observer_;
     std::vector<SocketHandle> made_;
-    std::vector<LocalInterface> interfaces_;  // those that get an endpoint, in list order
-    std::size_t ready_ = 0;
+    std::vector<SocketHandle> endpoints_;
+    std::vector<LocalInterface> interfaces_;  // of endpoints_
+    std::vector<RefusedInterface> refused_;   // in interface order
 };
 
 /// The interfaces an endpoint set chooses from, read on a socket of its own that is closed

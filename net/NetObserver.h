@@ -2,11 +2,23 @@
 // What a network operation tells its caller while it runs: the window shows boxes, the bar and
 // the wait cursor; tests record them.
 
+#include "Sockets.h"
+
 namespace quernet {
 
 enum class NetProblem {
     TcpIp,    // "Windows TCP/IP Problem"
     NoUnits,  // "No Units Found!"
+};
+
+/// The step at which an interface refused to become an endpoint.
+enum class RefusedAt { Socket, Bind, Send };
+
+/// An interface that got no endpoint, and why.
+struct RefusedInterface {
+    LocalInterface interface;
+    RefusedAt step;
+    int error;  // the error number of the failed call; 0 for a send that went out short
 };
 
 class NetObserver {
@@ -17,6 +29,11 @@ class NetObserver {
     virtual void ShowProblem(NetProblem problem) = 0;
     /// The warning box of a failed bind, with the system's error number.
     virtual void ShowBindFailed(unsigned error) = 0;
+
+    /// An interface refused its endpoint and the operation goes on with the others. The box
+    /// that tells the user comes once, after the operation (ShowProblem or ShowBindFailed); this
+    /// is for a caller that names the interface as well, as the window does not.
+    virtual void InterfaceRefused(const RefusedInterface& /*refused*/) {}
 
     virtual void BeginWaitCursor() = 0;
     virtual void EndWaitCursor() = 0;

@@ -71,18 +71,12 @@ SocketHandle FakeSockets::Socket() {
     return s;
 }
 
-void FakeSockets::SetNonBlocking(SocketHandle s) {
-    const std::string line = "nonblocking " + std::to_string(s);
-    if (Open(s, line) != nullptr) {
-        log.push_back(line);
-    }
+bool FakeSockets::SetNonBlocking(SocketHandle s) {
+    return SetOption(Call::SetNonBlocking, s, "nonblocking " + std::to_string(s));
 }
 
-void FakeSockets::AllowBroadcast(SocketHandle s) {
-    const std::string line = "broadcast " + std::to_string(s);
-    if (Open(s, line) != nullptr) {
-        log.push_back(line);
-    }
+bool FakeSockets::AllowBroadcast(SocketHandle s) {
+    return SetOption(Call::AllowBroadcast, s, "broadcast " + std::to_string(s));
 }
 
 std::optional<std::vector<LocalInterface>> FakeSockets::InterfaceList(SocketHandle s) {
@@ -232,6 +226,18 @@ std::optional<FakeSockets::Outcome> FakeSockets::Scripted(Call call) {
 void FakeSockets::Failed(std::string line, int error) {
     lastError_ = error;
     log.push_back(std::move(line) + " failed " + std::to_string(error));
+}
+
+bool FakeSockets::SetOption(Call call, SocketHandle s, const std::string& line) {
+    if (Open(s, line) == nullptr) {
+        return false;
+    }
+    if (const auto outcome = Scripted(call)) {
+        Failed(line, outcome->error);
+        return false;
+    }
+    log.push_back(line);
+    return true;
 }
 
 FakeSockets::SocketState* FakeSockets::Open(SocketHandle s, const std::string& line) {

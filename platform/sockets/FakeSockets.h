@@ -18,7 +18,15 @@ constexpr Ipv4Address Ipv4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::
 class FakeSockets final : public Sockets {
   public:
     /// The calls a test can make fail.
-    enum class Call { Socket, InterfaceList, Bind, SendTo, RecvFrom };
+    enum class Call {
+        Socket,
+        SetNonBlocking,
+        AllowBroadcast,
+        InterfaceList,
+        Bind,
+        SendTo,
+        RecvFrom
+    };
 
     struct Sent {
         SocketHandle socket;
@@ -70,8 +78,8 @@ class FakeSockets final : public Sockets {
 
     bool Startup() override;
     SocketHandle Socket() override;
-    void SetNonBlocking(SocketHandle s) override;
-    void AllowBroadcast(SocketHandle s) override;
+    bool SetNonBlocking(SocketHandle s) override;
+    bool AllowBroadcast(SocketHandle s) override;
     std::optional<std::vector<LocalInterface>> InterfaceList(SocketHandle s) override;
     bool Bind(SocketHandle s, Ipv4Address address) override;
     long SendTo(SocketHandle s, std::string_view data, Ipv4Address to, std::uint16_t port) override;
@@ -104,6 +112,8 @@ class FakeSockets final : public Sockets {
     std::optional<Outcome> Scripted(Call call);
     /// A failed call: records the error and ends the log line with it.
     void Failed(std::string line, int error);
+    /// A call on socket `s` that does nothing but succeed or fail: logs `line` either way.
+    bool SetOption(Call call, SocketHandle s, const std::string& line);
     /// The open socket `s`, or nullptr after logging `line` as failed with EBADF.
     SocketState* Open(SocketHandle s, const std::string& line);
     /// The first datagram that has arrived at `s`, or queued_.end().

@@ -1,18 +1,18 @@
 #include "PosixSockets.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <memory>
 #include <thread>
+
+#include "PosixCalls.h"
 
 namespace quernet {
 namespace {
@@ -24,14 +24,6 @@ using Clock = std::chrono::steady_clock;
 /// Asked for on every socket so that a burst of replies waits in the kernel while a pass reads
 /// the other endpoints; the kernel caps it at net.core.rmem_max.
 constexpr int RECEIVE_BUFFER_BYTES = 8 * 1024 * 1024;
-
-sockaddr_in SocketAddress(Ipv4Address address, std::uint16_t port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = htonl(address);
-    return sa;
-}
 
 /// Whether the interface of a getifaddrs entry can reach units: up, and broadcast-capable or
 /// loopback.
@@ -53,31 +45,33 @@ bool PosixSockets::Startup() {
 }
 
 SocketHandle PosixSockets::Socket() {
-    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0) {
-        lastError_ = errno;
+    auto made = posix::Socket();
+    if (!made) {
+        Failed(made.Error());
         return INVALID_SOCKET;
     }
-    setsockopt(s, SOL_SOCKET, SO_RCVBUF, &RECEIVE_BUFFER_BYTES, sizeof RECEIVE_BUFFER_BYTES);
+    const SocketHandle s = made.Value();
+    if (const auto sized = posix::SetIntOption(s, SOL_SOCKET, SO_RCVBUF, RECEIVE_BUFFER_BYTES);
+        !sized) {
+        posix::Close(s);
+        Failed(sized.Error());
+        return INVALID_SOCKET;
+    }
     return s;
 }
 
-void PosixSockets::SetNonBlocking(SocketHandle s) {
-    const int flags = fcntl(s, F_GETFL);
-    if (flags >= 0) {
-        fcntl(s, F_SETFL, flags | O_NONBLOCK);
-    }
+bool PosixSockets::SetNonBlocking(SocketHandle s) {
+    return Succeeded(posix::SetNonBlocking(s));
 }
 
-void PosixSockets::AllowBroadcast(SocketHandle s) {
-    const int on = 1;
-    setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+bool PosixSockets::AllowBroadcast(SocketHandle s) {
+    return Succeeded(posix::SetIntOption(s, SOL_SOCKET, SO_BROADCAST, 1));
 }
 
 std::optional<std::vector<LocalInterface>> PosixSockets::InterfaceList(SocketHandle /*s*/) {
     ifaddrs* raw = nullptr;
     if (getifaddrs(&raw) != 0) {
-        lastError_ = errno;
+        Failed(errno);
         return std::nullopt;
     }
     const std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> entries(raw, &freeifaddrs);
@@ -94,7 +88,7 @@ std::optional<std::vector<LocalInterface>> PosixSockets::InterfaceList(SocketHan
             continue;
         }
         if (interfaces.size() == MAX_INTERFACES) {
-            lastError_ = ENOBUFS;
+            Failed(ENOBUFS);
             return std::nullopt;
         }
         interfaces.push_back(LocalInterface{entry->ifa_name, address});
@@ -103,45 +97,27 @@ std::optional<std::vector<LocalInterface>> PosixSockets::InterfaceList(SocketHan
 }
 
 bool PosixSockets::Bind(SocketHandle s, Ipv4Address address) {
-    const sockaddr_in sa = SocketAddress(address, 0);
-    if (bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-        lastError_ = errno;
-        return false;
-    }
-    return true;
+    return Succeeded(posix::Bind(s, address, 0));
 }
 
 long PosixSockets::SendTo(SocketHandle s, std::string_view data, Ipv4Address to,
                           std::uint16_t port) {
-    const sockaddr_in sa = SocketAddress(to, port);
-    ssize_t sent = 0;
-    do {
-        sent = sendto(s, data.data(), data.size(), 0, reinterpret_cast<const sockaddr*>(&sa),
-                      sizeof sa);
-    } while (sent < 0 && errno == EINTR);
-    if (sent < 0) {
-        lastError_ = errno;
+    const auto sent = posix::SendTo(s, data, {to, port});
+    if (!sent) {
+        Failed(sent.Error());
         return SOCKET_ERROR;
     }
-    return sent;
+    return static_cast<long>(sent.Value());
 }
 
 long PosixSockets::RecvFrom(SocketHandle s, std::span<char> buffer, Ipv4Address& from) {
-    sockaddr_in sender{};
-    socklen_t senderLength = sizeof sender;
-    ssize_t length = 0;
-    do {
-        // MSG_TRUNC makes the kernel report the datagram's real length, so an oversize one can be
-        // told from one that just fits.
-        length = recvfrom(s, buffer.data(), buffer.size(), MSG_TRUNC,
-                          reinterpret_cast<sockaddr*>(&sender), &senderLength);
-    } while (length < 0 && errno == EINTR);
-    if (length < 0) {
-        lastError_ = errno;
+    const auto received = posix::RecvFrom(s, buffer);
+    if (!received) {
+        Failed(received.Error());
         return SOCKET_ERROR;
     }
-    from = ntohl(sender.sin_addr.s_addr);
-    return length;
+    from = received.Value().from.address;
+    return static_cast<long>(received.Value().length);
 }
 
 std::chrono::microseconds PosixSockets::Now() const {
@@ -178,11 +154,22 @@ std::chrono::microseconds PosixSockets::WaitReadable(std::span<const SocketHandl
 }
 
 void PosixSockets::Close(SocketHandle s) {
-    close(s);
+    posix::Close(s);
 }
 
 int PosixSockets::LastError() const {
     return lastError_;
+}
+
+void PosixSockets::Failed(int error) {
+    lastError_ = error;
+}
+
+bool PosixSockets::Succeeded(const ErrorOr<>& done) {
+    if (!done) {
+        Failed(done.Error());
+    }
+    return static_cast<bool>(done);
 }
 
 }  // namespace quernet

@@ -1,6 +1,7 @@
 #pragma once
 // The socket operations on the machine's own IPv4 stack.
 
+#include "ErrorOr.h"
 #include "Sockets.h"
 
 namespace quernet {
@@ -9,8 +10,8 @@ class PosixSockets final : public Sockets {
   public:
     bool Startup() override;
     SocketHandle Socket() override;
-    void SetNonBlocking(SocketHandle s) override;
-    void AllowBroadcast(SocketHandle s) override;
+    bool SetNonBlocking(SocketHandle s) override;
+    bool AllowBroadcast(SocketHandle s) override;
     std::optional<std::vector<LocalInterface>> InterfaceList(SocketHandle s) override;
     bool Bind(SocketHandle s, Ipv4Address address) override;
     long SendTo(SocketHandle s, std::string_view data, Ipv4Address to, std::uint16_t port) override;
@@ -22,6 +23,10 @@ class PosixSockets final : public Sockets {
     int LastError() const override;
 
   private:
+    void Failed(int error);
+    /// Whether `done` succeeded; keeps its error number when not.
+    bool Succeeded(const ErrorOr<>& done);
+
     /// errno of the last failed call, kept so that later calls cannot change it.
     int lastError_ = 0;
 };

@@ -20,8 +20,13 @@ inline constexpr long SOCKET_ERROR = -1;
 /// LastError() after a receive that found nothing waiting.
 inline constexpr int SOCKET_WOULD_BLOCK = EWOULDBLOCK;
 
-/// An interface query that finds more IPv4 interfaces than this fails.
-inline constexpr std::size_t MAX_INTERFACES = 10;
+/// An interface query that finds more IPv4 addresses than this fails. The bound guards what the
+/// endpoints of one operation hold: a descriptor each, and 256 of them leave three quarters of
+/// the usual soft limit of 1024 open files to the window and its libraries; a receive buffer
+/// each, which the kernel charges only for what waits in it; and a place in every pass and
+/// pause, where 256 cost well under a millisecond (bench/run-endpoint-cost). A computer with
+/// container and VM bridges and address aliases has a few dozen addresses.
+inline constexpr std::size_t MAX_INTERFACES = 256;
 
 /// An IPv4 address in host byte order (10.0.0.1 is 0x0A000001).
 using Ipv4Address = std::uint32_t;
@@ -45,8 +50,10 @@ class Sockets {
 
     /// A new IPv4 UDP socket, or INVALID_SOCKET.
     virtual SocketHandle Socket() = 0;
-    virtual void SetNonBlocking(SocketHandle s) = 0;
-    virtual void AllowBroadcast(SocketHandle s) = 0;
+    /// Receive calls on `s` no longer wait; false when that could not be set.
+    virtual bool SetNonBlocking(SocketHandle s) = 0;
+    /// Sends to LIMITED_BROADCAST are allowed on `s`; false when that could not be set.
+    virtual bool AllowBroadcast(SocketHandle s) = 0;
 
     /// The local IPv4 interfaces, one entry per address, in the system's order; nullopt when the
     /// query fails, which it also does for more than MAX_INTERFACES.

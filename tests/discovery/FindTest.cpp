@@ -111,6 +111,22 @@ TEST_F(FindTest, NoReplyShowsNoUnitsFoundAndLeavesTheListEmpty) {
     EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_DISCOVERY);
 }
 
+TEST_F(FindTest, RefusedInterfaceShowsItsBoxOnceBeforeTheOthersUnitsAreListed) {
+    // A kill switch on the first interface: everything sent out of it is refused.
+    sockets.interfaces = {{"wlan0", Ipv4(192, 168, 1, 5)}, {"eth0", COMPUTER}};
+    sockets.Fail(FakeSockets::Call::SendTo, 1, EPERM);
+    Answer("id=5E6F70 ip=10.0.0.12 name=Store room", 1);
+    int linesWhileTheBoxShows = -1;
+    boxes.onShow = [&](const MessageBoxRequest&) { linesWhileTheBoxShows = List().GetCount(); };
+
+    Click(IDC_FIND);
+
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Windows TCP/IP Problem"});
+    EXPECT_EQ(linesWhileTheBoxShows, 0);
+    EXPECT_EQ(ListedUnits(), std::vector<std::string>{"5E6F70 1"});
+    EXPECT_EQ(List().GetCurSel(), 0);
+}
+
 TEST_F(FindTest, FindClearsTheShownUnitButKeepsTheWorkingCopies) {
     Answer("id=0A1B2C ip=10.0.0.10 name=Lab bench");
     Click(IDC_FIND);

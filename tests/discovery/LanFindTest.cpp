@@ -1,10 +1,12 @@
 // Find with real sockets on a simulated LAN: ctest runs each case under netlab with the LAN it
 // names. Outside a namespace made for it, nothing is sent and every case is skipped.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "DialogFixture.h"
+#include "LanLog.h"
 
 namespace quernet::test {
 namespace {
@@ -15,6 +17,28 @@ class LanFindTest : public LanDialogFixture {
     std::vector<std::string> Find() {
         Click(IDC_FIND);
         return ListedUnits();
+    }
+
+    /// The addresses the unit `id` heard a probe from, in order.
+    static std::vector<std::string> ProbedFrom(const std::string& id) {
+        std::vector<std::string> from;
+        for (const std::string& probe : UnitEvents(id, "probe")) {
+            const std::string sender = LogField(probe, "from");
+            from.push_back(sender.substr(0, sender.find(':')));
+        }
+        return from;
+    }
+
+    /// The one unit of the LAN is listed without a box, and it heard the probe once from every
+    /// address of the computer: each has its endpoint, aliases too.
+    void ExpectFoundFromEveryAddress() {
+        EXPECT_EQ(Find(), std::vector<std::string>{"4A5B6C 1"});
+        EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
+        std::vector<std::string> probed = ProbedFrom("4A5B6C");
+        std::vector<std::string> computer = ComputerAddresses();
+        std::sort(probed.begin(), probed.end());
+        std::sort(computer.begin(), computer.end());
+        EXPECT_EQ(probed, computer);
     }
 };
 
@@ -45,6 +69,38 @@ TEST_F(LanFindTest, RepeatedFindsLeaveNoSocketOpen) {
         EXPECT_EQ(Find().size(), 5u);
         EXPECT_EQ(OpenDescriptors(), open) << "after run " << run + 2;
     }
+}
+
+// Loopback, eth0 and nine aliases.
+TEST_F(LanFindTest, ElevenAddresses) {
+    ASSERT_EQ(ComputerAddresses().size(), 10u);
+    ExpectFoundFromEveryAddress();
+}
+
+// Loopback, three cards and eight aliases of the first.
+TEST_F(LanFindTest, TwelveAddresses) {
+    ASSERT_EQ(ComputerAddresses().size(), 11u);
+    ExpectFoundFromEveryAddress();
+}
+
+// A VPN's kill switch drops everything sent out of eth0; the unit sits behind eth1.
+TEST_F(LanFindTest, OutputDroppedOnOneInterfaceIsToldOnceThenTheOthersUnitsAreListed) {
+    int linesWhileTheBoxShows = -1;
+    boxes.onShow = [&](const MessageBoxRequest&) { linesWhileTheBoxShows = List().GetCount(); };
+
+    EXPECT_EQ(Find(), std::vector<std::string>{"4A5B6C 1"});
+
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Windows TCP/IP Problem"});
+    EXPECT_EQ(linesWhileTheBoxShows, 0);
+    EXPECT_EQ(ProbedFrom("4A5B6C"), std::vector<std::string>{"10.0.0.1"});
+}
+
+// Interfaces through which no unit answers, as before: a tun interface (point-to-point, so not
+// probed), one that is down (not probed), a port without an address (nothing to bind to) and one
+// without carrier (probed; the probe goes nowhere).
+TEST_F(LanFindTest, UnitFoundBesideInterfacesThatAreNotProbed) {
+    EXPECT_EQ(Find(), std::vector<std::string>{"4A5B6C 1"});
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
 }
 
 TEST_F(LanFindTest, ReplyAfterTheListeningWindowIsNotListed) {

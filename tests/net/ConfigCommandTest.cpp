@@ -208,13 +208,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {TCPIP},
                     0,
                     0},
+        SendFailure{
+            "FirstSocketWithoutBroadcast",
+            [](FakeSockets& s) { s.Fail(FakeSockets::Call::AllowBroadcast, 1, ENOPROTOOPT); },
+            SendResult::Failed,
+            {TCPIP},
+            0,
+            1},
         SendFailure{"InterfaceQuery",
                     [](FakeSockets& s) { s.Fail(FakeSockets::Call::InterfaceList, 1, EFAULT); },
                     SendResult::Failed,
                     {},
                     0,
                     1},
-        SendFailure{"MoreThanTenInterfaces",
+        SendFailure{"MoreInterfacesThanTheBound",
                     [](FakeSockets& s) {
                         s.interfaces.assign(MAX_INTERFACES + 1, {"eth0", IF0});
                     },
@@ -234,35 +241,76 @@ INSTANTIATE_TEST_SUITE_P(
                     {TCPIP},
                     2,
                     2},
-        SendFailure{"SecondBind",
-                    [](FakeSockets& s) { s.Fail(FakeSockets::Call::Bind, 2, EADDRNOTAVAIL); },
-                    SendResult::Failed,
-                    {BIND_99},
-                    1,
-                    2},
-        SendFailure{"ShortSecondSend",
-                    [](FakeSockets& s) { s.ShortSend(2, 20); },
-                    SendResult::Failed,
+        SendFailure{"SecondSocketStaysBlocking",
+                    [](FakeSockets& s) { s.Fail(FakeSockets::Call::SetNonBlocking, 2, EINVAL); },
+                    SendResult::Done,
                     {TCPIP},
                     2,
-                    2},
-        SendFailure{"FirstSendError",
-                    [](FakeSockets& s) { s.Fail(FakeSockets::Call::SendTo, 1, EACCES); },
+                    3},
+        SendFailure{"SecondBind",
+                    [](FakeSockets& s) { s.Fail(FakeSockets::Call::Bind, 2, EADDRNOTAVAIL); },
+                    SendResult::Done,
+                    {BIND_99},
+                    2,
+                    3},
+        SendFailure{"ShortSecondSend",
+                    [](FakeSockets& s) { s.ShortSend(2, 20); },
+                    SendResult::Done,
+                    {TCPIP},
+                    3,
+                    3},
+        SendFailure{"FirstSendRefused",
+                    [](FakeSockets& s) { s.Fail(FakeSockets::Call::SendTo, 1, EPERM); },
+                    SendResult::Done,
+                    {TCPIP},
+                    2,
+                    3},
+        SendFailure{"EverySendRefused",
+                    [](FakeSockets& s) {
+                        for (int send = 1; send <= 3; ++send) {
+                            s.Fail(FakeSockets::Call::SendTo, send, EPERM);
+                        }
+                    },
                     SendResult::Failed,
                     {TCPIP},
                     0,
+                    3},
+        SendFailure{"OnlyInterfaceShortSend",
+                    [](FakeSockets& s) {
+                        s.interfaces.resize(1);
+                        s.ShortSend(1, 20);
+                    },
+                    SendResult::Failed,
+                    {TCPIP},
+                    1,
                     1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SendConfigCommandTest, BindFailureStopsAtOnceAndTheNextSendWorks) {
-    sockets.Fail(FakeSockets::Call::Bind, 2, EADDRNOTAVAIL);
-
-    ASSERT_EQ(Send(), SendResult::Failed);
-    EXPECT_THAT(LastLines(4),
-                ElementsAre("bind 4 192.168.1.5 failed 99", BIND_99, "close 3", "close 4"));
+// The kill switch of a VPN: every datagram out of one interface is refused. The command goes
+// out on the others, and the box comes once, after the last socket is closed.
+TEST_F(SendConfigCommandTest, RefusedInterfaceIsToldOnceAfterTheCommandWentOutOnTheOthers) {
+    sockets.Fail(FakeSockets::Call::SendTo, 1, EPERM);
 
     EXPECT_EQ(Send(), SendResult::Done);
-    EXPECT_EQ(sockets.sent.size(), 1u + 3u);
+
+    ASSERT_EQ(sockets.sent.size(), 2u);
+    EXPECT_EQ(sockets.sent[0].from, IF1);
+    EXPECT_EQ(sockets.sent[1].from, IF2);
+    EXPECT_THAT(sockets.Lines("refused"), ElementsAre("refused eth0 send 1"));
+    EXPECT_THAT(LastLines(4), ElementsAre("close 3", "close 4", "close 5", TCPIP));
+}
+
+TEST_F(SendConfigCommandTest, EveryBindFailingFailsAndTheNextSendWorks) {
+    for (int bind = 1; bind <= 3; ++bind) {
+        sockets.Fail(FakeSockets::Call::Bind, bind, EADDRNOTAVAIL);
+    }
+
+    ASSERT_EQ(Send(), SendResult::Failed);
+    EXPECT_THAT(LastLines(6), ElementsAre("bind 5 127.0.0.1 failed 99", "refused lo bind 99",
+                                          BIND_99, "close 3", "close 4", "close 5"));
+
+    EXPECT_EQ(Send(), SendResult::Done);
+    EXPECT_EQ(sockets.sent.size(), 3u);
     EXPECT_THAT(Boxes(), ElementsAre(BIND_99));
     ExpectAllClosed();
 }

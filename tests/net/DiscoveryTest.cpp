@@ -33,8 +33,9 @@ class FindUnitsTest : public NetTest {
     UnitList found{EARLIER_ROW};
 };
 
-// Failures while the endpoint set is opened: each has its box, closes what it made, and leaves
-// the list of the previous run alone.
+// Failures that end the run before it listens: the first socket, the interface query, and
+// every interface refusing. Each has its box, closes what it made, and leaves the list of the
+// previous run alone.
 struct OpenFailure {
     const char* name;
     void (*script)(FakeSockets&);
@@ -83,54 +84,200 @@ INSTANTIATE_TEST_SUITE_P(
                     {TCPIP},
                     0,
                     0},
+        OpenFailure{"FirstSocketStaysBlocking",
+                    [](FakeSockets& s) { s.Fail(FakeSockets::Call::SetNonBlocking, 1, EINVAL); },
+                    {TCPIP},
+                    0,
+                    1},
+        OpenFailure{
+            "FirstSocketWithoutBroadcast",
+            [](FakeSockets& s) { s.Fail(FakeSockets::Call::AllowBroadcast, 1, ENOPROTOOPT); },
+            {TCPIP},
+            0,
+            1},
         OpenFailure{"InterfaceQuery",
                     [](FakeSockets& s) { s.Fail(FakeSockets::Call::InterfaceList, 1, EFAULT); },
                     {TCPIP},
                     0,
                     1},
-        OpenFailure{"MoreThanTenInterfaces",
+        OpenFailure{"MoreInterfacesThanTheBound",
                     [](FakeSockets& s) {
                         s.interfaces.assign(MAX_INTERFACES + 1, {"eth0", IF0});
                     },
                     {TCPIP},
                     0,
                     1},
-        OpenFailure{"SecondSocket",
-                    [](FakeSockets& s) { s.Fail(FakeSockets::Call::Socket, 2, ENFILE); },
-                    {TCPIP},
-                    1,
-                    1},
-        OpenFailure{"FirstBind",
-                    [](FakeSockets& s) { s.Fail(FakeSockets::Call::Bind, 1, EADDRINUSE); },
+        OpenFailure{"EveryBind",
+                    [](FakeSockets& s) {
+                        s.Fail(FakeSockets::Call::Bind, 1, EADDRINUSE);
+                        s.Fail(FakeSockets::Call::Bind, 2, EADDRNOTAVAIL);
+                        s.Fail(FakeSockets::Call::Bind, 3, EADDRNOTAVAIL);
+                    },
                     {BIND_98},
                     0,
-                    1},
-        OpenFailure{"ThirdBind",
-                    [](FakeSockets& s) { s.Fail(FakeSockets::Call::Bind, 3, EADDRNOTAVAIL); },
-                    {BIND_99},
-                    2,
                     3},
-        OpenFailure{"ShortProbe", [](FakeSockets& s) { s.ShortSend(2, 2); }, {TCPIP}, 2, 2},
-        OpenFailure{"ProbeError",
-                    [](FakeSockets& s) { s.Fail(FakeSockets::Call::SendTo, 1, ENETUNREACH); },
+        OpenFailure{"EveryInterfaceAtAnotherStep",
+                    [](FakeSockets& s) {
+                        s.Fail(FakeSockets::Call::SendTo, 1, EPERM);
+                        s.Fail(FakeSockets::Call::Socket, 2, ENFILE);
+                        s.Fail(FakeSockets::Call::Bind, 2, EADDRNOTAVAIL);
+                    },
                     {TCPIP},
                     0,
+                    2},
+        OpenFailure{"OnlyInterfaceShortProbe",
+                    [](FakeSockets& s) {
+                        s.interfaces.resize(1);
+                        s.ShortSend(1, 2);
+                    },
+                    {TCPIP},
+                    1,
                     1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Some interfaces refuse (their socket cannot be made, bound or sent on): the run goes on with
+// the others, lists what they heard, and shows the box of the first refusal once, after the run.
+// A unit answers on every interface; only the endpoints that sent listen.
+struct Refusal {
+    const char* name;
+    void (*script)(FakeSockets&);
+    std::vector<std::string> refused;
+    std::string box;
+    std::vector<Ipv4Address> probed;
+    std::vector<unsigned> units;  // listed, in order
+};
+
+void PrintTo(const Refusal& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class FindRefusalTest : public FindUnitsTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(FindRefusalTest, GoesOnWithTheOtherInterfacesAndTellsOnceAfterwards) {
+    const Refusal& row = GetParam();
+    row.script(sockets);
+    for (unsigned endpoint = 0; endpoint < 3; ++endpoint) {
+        sockets.Queue(endpoint, Reply(0x10 + endpoint), milliseconds{200});
+    }
+
+    EXPECT_EQ(Find(), FindResult::UnitsFound);
+
+    EXPECT_EQ(sockets.Lines("refused"), row.refused);
+    std::vector<Ipv4Address> probed;
+    for (const FakeSockets::Sent& sent : sockets.sent) {
+        if (sent.result == static_cast<long>(PROBE.size())) {
+            probed.push_back(sent.from);
+        }
+    }
+    EXPECT_EQ(probed, row.probed);
+    std::vector<std::string> rows;
+    for (const unsigned unit : row.units) {
+        rows.push_back(Row(unit));
+    }
+    EXPECT_EQ(found, rows);
+    EXPECT_THAT(Boxes(), ElementsAre(row.box));
+    EXPECT_EQ(LastLines(3), (std::vector<std::string>{"bar hide", "cursor off", row.box}));
+    EXPECT_EQ(sockets.Lines("bar step").size(), static_cast<std::size_t>(FIND_PASSES));
+    ExpectAllClosed();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FindRefusalTest,
+    ::testing::Values(
+        Refusal{"SendOnTheFirst",
+                [](FakeSockets& s) { s.Fail(FakeSockets::Call::SendTo, 1, EPERM); },
+                {"refused eth0 send 1"},
+                TCPIP,
+                {IF1, IF2},
+                {0x11, 0x12}},
+        Refusal{"SecondSocket",
+                [](FakeSockets& s) { s.Fail(FakeSockets::Call::Socket, 2, ENFILE); },
+                {"refused wlan0 socket 23"},
+                TCPIP,
+                {IF0, IF2},
+                {0x10, 0x12}},
+        Refusal{"SecondSocketStaysBlocking",
+                [](FakeSockets& s) { s.Fail(FakeSockets::Call::SetNonBlocking, 2, EINVAL); },
+                {"refused wlan0 socket 22"},
+                TCPIP,
+                {IF0, IF2},
+                {0x10, 0x12}},
+        Refusal{"FirstBind",
+                [](FakeSockets& s) { s.Fail(FakeSockets::Call::Bind, 1, EADDRINUSE); },
+                {"refused eth0 bind 98"},
+                BIND_98,
+                {IF1, IF2},
+                {0x11, 0x12}},
+        Refusal{"LastBind",
+                [](FakeSockets& s) { s.Fail(FakeSockets::Call::Bind, 3, EADDRNOTAVAIL); },
+                {"refused lo bind 99"},
+                BIND_99,
+                {IF0, IF1},
+                {0x10, 0x11}},
+        Refusal{"ShortProbe",
+                [](FakeSockets& s) { s.ShortSend(2, 2); },
+                {"refused wlan0 send 0"},
+                TCPIP,
+                {IF0, IF2},
+                {0x10, 0x12}},
+        Refusal{"TwoRefuseTheFirstBoxOnly",
+                [](FakeSockets& s) {
+                    s.Fail(FakeSockets::Call::SendTo, 1, EPERM);
+                    s.Fail(FakeSockets::Call::Bind, 2, EADDRNOTAVAIL);
+                },
+                {"refused eth0 send 1", "refused wlan0 bind 99"},
+                TCPIP,
+                {IF2},
+                {0x12}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FindUnitsTest, RefusalWithNoUnitOnTheOthersShowsItsBoxThenNoUnitsFound) {
+    sockets.Fail(FakeSockets::Call::SendTo, 1, EPERM);
+
+    EXPECT_EQ(Find(), FindResult::NoUnits);
+
+    EXPECT_THAT(Boxes(), ElementsAre(BOX_TCPIP, BOX_NO_UNITS));
+    EXPECT_THAT(found, IsEmpty());
+}
+
 TEST_F(FindUnitsTest, OpensEndpointsOneAfterAnotherEachSendingItsProbeBeforeTheNext) {
-    sockets.Fail(FakeSockets::Call::Bind, 3, EADDRNOTAVAIL);
+    sockets.Fail(FakeSockets::Call::Bind, 2, EADDRNOTAVAIL);
 
     Find();
 
-    EXPECT_THAT(sockets.log,
-                ElementsAre("socket 3", "nonblocking 3", "broadcast 3", "interfaces 3",
-                            "bind 3 10.0.0.1", "sendto 3 10.0.0.1 -> 255.255.255.255:8001 [0 1 ]",
-                            "socket 4", "nonblocking 4", "broadcast 4", "bind 4 192.168.1.5",
-                            "sendto 4 192.168.1.5 -> 255.255.255.255:8001 [0 1 ]", "socket 5",
-                            "nonblocking 5", "broadcast 5", "bind 5 127.0.0.1 failed 99", BIND_99,
-                            "close 3", "close 4", "close 5"));
+    const auto listening = std::find(sockets.log.begin(), sockets.log.end(), "cursor on");
+    EXPECT_THAT(
+        std::vector<std::string>(sockets.log.begin(), listening),
+        ElementsAre("socket 3", "nonblocking 3", "broadcast 3", "interfaces 3", "bind 3 10.0.0.1",
+                    "sendto 3 10.0.0.1 -> 255.255.255.255:8001 [0 1 ]", "socket 4", "nonblocking 4",
+                    "broadcast 4", "bind 4 192.168.1.5 failed 99", "refused wlan0 bind 99",
+                    "socket 5", "nonblocking 5", "broadcast 5", "bind 5 127.0.0.1",
+                    "sendto 5 127.0.0.1 -> 255.255.255.255:8001 [0 1 ]"));
 }
+
+// A computer with container and VM bridges and aliases: every address up to the bound gets its
+// endpoint, and a unit behind the last one is found.
+class FindManyInterfacesTest : public FindUnitsTest,
+                               public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(FindManyInterfacesTest, ProbesEveryAddressAndFindsTheUnitBehindTheLast) {
+    const std::size_t count = GetParam();
+    sockets.interfaces.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        sockets.interfaces.push_back({"br" + std::to_string(i), IF0 + static_cast<Ipv4Address>(i)});
+    }
+    sockets.Queue(count - 1, Reply(0x42), milliseconds{100});
+
+    EXPECT_EQ(Find(), FindResult::UnitsFound);
+
+    EXPECT_EQ(sockets.sent.size(), count);
+    EXPECT_EQ(sockets.sent.back().from, sockets.interfaces.back().address);
+    EXPECT_THAT(found, ElementsAre(Row(0x42)));
+    EXPECT_THAT(Boxes(), IsEmpty());
+    ExpectAllClosed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, FindManyInterfacesTest, ::testing::Values(11, 12, MAX_INTERFACES));
 
 TEST_F(FindUnitsTest, SendsTheProbeFromEveryInterfaceInListOrder) {
     Find();
@@ -472,8 +619,10 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyEnd{"NoneExpectedListensTheWholeWindow", 0, milliseconds{3000}, {1, 2, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FindUnitsTest, NextRunWorksAfterAFailedBind) {
-    sockets.Fail(FakeSockets::Call::Bind, 2, EADDRNOTAVAIL);
+TEST_F(FindUnitsTest, NextRunWorksAfterEveryBindFailed) {
+    for (int bind = 1; bind <= 3; ++bind) {
+        sockets.Fail(FakeSockets::Call::Bind, bind, EADDRNOTAVAIL);
+    }
     ASSERT_EQ(Find(), FindResult::Failed);
     sockets.Queue(2, Reply(9));
 
@@ -481,7 +630,7 @@ TEST_F(FindUnitsTest, NextRunWorksAfterAFailedBind) {
 
     EXPECT_THAT(found, ElementsAre(Row(9)));
     EXPECT_THAT(Boxes(), ElementsAre(BIND_99));
-    EXPECT_EQ(sockets.sent.size(), 1u + 3u);
+    EXPECT_EQ(sockets.sent.size(), 3u);
     ExpectAllClosed();
 }
 

@@ -23,6 +23,14 @@ class RecordingObserver final : public NetObserver {
     void ShowBindFailed(unsigned error) override {
         log_.push_back("box bind failed with error " + std::to_string(error) + "\n");
     }
+    /// "refused eth0 bind 99"
+    void InterfaceRefused(const RefusedInterface& refused) override {
+        const char* step = refused.step == RefusedAt::Socket ? "socket"
+                           : refused.step == RefusedAt::Bind ? "bind"
+                                                             : "send";
+        log_.push_back("refused " + refused.interface.name + ' ' + step + ' ' +
+                       std::to_string(refused.error));
+    }
     void BeginWaitCursor() override { log_.emplace_back("cursor on"); }
     void EndWaitCursor() override { log_.emplace_back("cursor off"); }
     void ShowFindProgress(int lower, int upper, int step) override {

@@ -2,10 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
 #include <map>
@@ -15,10 +12,12 @@
 #include <vector>
 
 #include "Discovery.h"
+#include "PosixCalls.h"
 #include "PosixSockets.h"
 #include "RecordingObserver.h"
 #include "TestNetns.h"
 #include "UnitProtocol.h"
+#include "UnitSocket.h"
 
 namespace quernet::test {
 namespace {
@@ -37,21 +36,12 @@ std::string Reply(const std::string& mainText) {
 class Unit {
   public:
     Unit(const PeerNetns& peer, std::vector<std::string> datagrams)
-        : socket_(peer.Run([] {
-              const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-              sockaddr_in any{};
-              any.sin_family = AF_INET;
-              any.sin_port = htons(UNIT_PORT);
-              return bind(s, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0 ? s : -1;
-          })),
+        : socket_(peer.Run(OpenUnitSocket)),
           datagrams_(std::move(datagrams)),
           thread_([this] { AnswerOneProbe(); }) {}
-    ~Unit() {
-        Heard();
-        close(socket_);
-    }
+    ~Unit() { Heard(); }
 
-    bool Listening() const { return socket_ >= 0; }
+    bool Listening() const { return static_cast<bool>(socket_); }
 
     /// What the unit received, once it has answered or given up.
     const std::string& Heard() {
@@ -63,23 +53,26 @@ class Unit {
 
   private:
     void AnswerOneProbe() {
-        pollfd ready{socket_, POLLIN, 0};
-        if (socket_ < 0 || poll(&ready, 1, 2000) != 1) {
+        if (!socket_) {
+            return;
+        }
+        const int fd = socket_.Value().Fd();
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 2000) != 1) {
             return;
         }
         std::array<char, 64> probe{};
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        const auto got = recvfrom(socket_, probe.data(), probe.size(), 0,
-                                  reinterpret_cast<sockaddr*>(&from), &length);
-        heard_.assign(probe.data(), static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        const auto got = posix::RecvFrom(fd, probe);
+        if (!got) {
+            return;
+        }
+        heard_.assign(probe.data(), got.Value().stored);
         for (const std::string& datagram : datagrams_) {
-            sendto(socket_, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                   length);
+            EXPECT_TRUE(posix::SendTo(fd, datagram, got.Value().from)) << "the unit's reply";
         }
     }
 
-    int socket_;
+    ErrorOr<UdpSocket> socket_;
     std::vector<std::string> datagrams_;
     std::string heard_;
     std::thread thread_;

@@ -11,12 +11,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <thread>
 
+#include "PosixCalls.h"
 #include "TestNetns.h"
 #include "UnitProtocol.h"
+#include "UnitSocket.h"
 
 namespace quernet::test {
 namespace {
@@ -32,10 +35,9 @@ constexpr Ipv4Address VETH_THERE = 0x0A4D0002;  // 10.77.0.2
 
 /// The port the system gave a bound socket.
 std::uint16_t PortOf(SocketHandle s) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
+    const auto bound = posix::BoundTo(s);
+    EXPECT_TRUE(bound) << std::strerror(bound.Error());
+    return bound ? bound.Value().port : 0;
 }
 
 class PosixSocketsTest : public ::testing::Test {
@@ -55,8 +57,8 @@ class PosixSocketsTest : public ::testing::Test {
     /// A socket set up as an endpoint is, bound to `address`.
     SocketHandle Endpoint(Ipv4Address address) {
         const SocketHandle s = Keep(sockets.Socket());
-        sockets.SetNonBlocking(s);
-        sockets.AllowBroadcast(s);
+        EXPECT_TRUE(sockets.SetNonBlocking(s));
+        EXPECT_TRUE(sockets.AllowBroadcast(s));
         EXPECT_TRUE(sockets.Bind(s, address));
         return s;
     }
@@ -91,11 +93,14 @@ TEST_F(PosixSocketsTest, InterfaceListHasLoopbackAndUpInterfacesOnceEachInKernel
 class InterfaceLimitTest : public PosixSocketsTest,
                            public ::testing::WithParamInterface<std::size_t> {};
 
-TEST_P(InterfaceLimitTest, MoreThanTenAddressesFailTheQuery) {
+// Loopback and qa's address count, as every alias does.
+TEST_P(InterfaceLimitTest, ListsAddressesUpToTheBoundAndFailsAboveIt) {
     const std::size_t total = GetParam();
     for (std::size_t extra = 2; extra < total; ++extra) {
         ASSERT_TRUE(
-            Ip({"addr", "add", "10.77.0." + std::to_string(100 + extra) + "/24", "dev", "qa"}));
+            Ip({"addr", "add",
+                "10.79." + std::to_string(extra >> 8) + '.' + std::to_string(extra & 0xFF) + "/16",
+                "dev", "qa"}));
     }
 
     const auto list = sockets.InterfaceList(Keep(sockets.Socket()));
@@ -110,36 +115,29 @@ TEST_P(InterfaceLimitTest, MoreThanTenAddressesFailTheQuery) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Totals, InterfaceLimitTest,
-                         ::testing::Values(MAX_INTERFACES, MAX_INTERFACES + 1));
+                         ::testing::Values(11, 12, MAX_INTERFACES, MAX_INTERFACES + 1));
 
 TEST_F(PosixSocketsTest, LimitedBroadcastLeavesByTheBoundInterfaceAndTheReplyComesBack) {
     const SocketHandle endpoint = Endpoint(VETH_HERE);
-    const int unit = peer->Run([] {
-        const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in any{};
-        any.sin_family = AF_INET;
-        any.sin_port = htons(UNIT_PORT);
-        return bind(s, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0 ? s : -1;
-    });
-    ASSERT_GE(unit, 0);
+    const auto unit = peer->Run(OpenUnitSocket);
+    ASSERT_TRUE(unit) << std::strerror(unit.Error());
+    const int unitFd = unit.Value().Fd();
 
     ASSERT_EQ(sockets.SendTo(endpoint, PROBE, LIMITED_BROADCAST, UNIT_PORT),
               static_cast<long>(PROBE.size()));
 
-    pollfd ready{unit, POLLIN, 0};
+    pollfd ready{unitFd, POLLIN, 0};
     ASSERT_EQ(poll(&ready, 1, 2000), 1) << "the probe did not reach the far end";
     std::array<char, 16> probe{};
-    sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
-    const auto length = recvfrom(unit, probe.data(), probe.size(), 0,
-                                 reinterpret_cast<sockaddr*>(&from), &fromLength);
-    EXPECT_EQ(std::string_view(probe.data(), static_cast<std::size_t>(length)), PROBE);
-    EXPECT_EQ(ntohl(from.sin_addr.s_addr), VETH_HERE);
-    EXPECT_EQ(ntohs(from.sin_port), PortOf(endpoint));
+    const auto received = posix::RecvFrom(unitFd, probe);
+    ASSERT_TRUE(received);
+    const posix::Endpoint from = received.Value().from;
+    EXPECT_EQ(std::string_view(probe.data(), received.Value().stored), PROBE);
+    EXPECT_EQ(from.address, VETH_HERE);
+    EXPECT_EQ(from.port, PortOf(endpoint));
 
     const std::string_view reply = "unit reply";
-    sendto(unit, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLength);
-    close(unit);
+    ASSERT_TRUE(posix::SendTo(unitFd, reply, from));
     const std::array<SocketHandle, 1> watched{endpoint};
     EXPECT_GT(sockets.WaitReadable(watched, 2000ms), 0ms);
     std::array<char, MAX_REPLY_LEN> buffer{};
@@ -304,6 +302,19 @@ TEST_F(PosixSocketsTest, FailedBindReportsTheSystemsErrorNumber) {
     EXPECT_EQ(sockets.LastError(), EADDRNOTAVAIL);
 }
 
+TEST_F(PosixSocketsTest, SocketOptionsThatCannotBeSetAreReportedWithTheirErrorNumber) {
+    const SocketHandle open = Keep(sockets.Socket());
+    const SocketHandle closed = sockets.Socket();
+    ASSERT_NE(closed, INVALID_SOCKET);
+    sockets.Close(closed);
+
+    EXPECT_FALSE(sockets.SetNonBlocking(closed));
+    EXPECT_EQ(sockets.LastError(), EBADF);
+    EXPECT_FALSE(sockets.Bind(open, 0x0A630001));  // another error number in between
+    EXPECT_FALSE(sockets.AllowBroadcast(closed));
+    EXPECT_EQ(sockets.LastError(), EBADF);
+}
+
 TEST_F(PosixSocketsTest, SocketsGetAsLargeAReceiveBufferAsAUserMay) {
     // What any socket may get: the kernel caps a request at net.core.rmem_max, which kernels
     // before 6.10 do not show inside a network namespace, and grants twice that for its own
@@ -318,10 +329,9 @@ TEST_F(PosixSocketsTest, SocketsGetAsLargeAReceiveBufferAsAUserMay) {
     close(plain);
 
     const SocketHandle s = Keep(sockets.Socket());
-    int size = 0;
-    length = sizeof size;
-    ASSERT_EQ(getsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, &length), 0);
-    EXPECT_GE(size, std::min(mayHave, 8 * 1024 * 1024));
+    const auto size = posix::IntOption(s, SOL_SOCKET, SO_RCVBUF);
+    ASSERT_TRUE(size) << std::strerror(size.Error());
+    EXPECT_GE(size.Value(), std::min(mayHave, 8 * 1024 * 1024));
 }
 
 }  // namespace

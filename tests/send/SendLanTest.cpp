@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DialogFixture.h"
 #include "DisplayRow.h"
+#include "LanLog.h"
 #include "UnitProtocol.h"
 
 namespace quernet::test {
@@ -19,29 +19,6 @@ namespace {
 
 /// The search, the countdown and the search after it, with room to spare.
 constexpr int COUNTDOWN_DONE_MS = 20000;
-
-/// The text of a field of one JSON log line: a string without escapes, or a number.
-std::string Field(const std::string& line, const std::string& key) {
-    const std::string tag = "\"" + key + "\":";
-    const std::size_t at = line.find(tag);
-    if (at == std::string::npos) {
-        return {};
-    }
-    const std::size_t start = at + tag.size();
-    if (line[start] == '"') {
-        return line.substr(start + 1, line.find('"', start + 1) - start - 1);
-    }
-    return line.substr(start, line.find_first_of(",}", start) - start);
-}
-
-std::vector<std::string> Words(const char* text) {
-    std::istringstream in(text ? text : "");
-    std::vector<std::string> words;
-    for (std::string word; in >> word;) {
-        words.push_back(word);
-    }
-    return words;
-}
 
 class LanSendTest : public LanDialogFixture {
   protected:
@@ -90,34 +67,12 @@ class LanSendTest : public LanDialogFixture {
         EXPECT_TRUE(boxes.boxes.empty()) << boxes.Texts().front();
     }
 
-    /// The unitsim log lines of the simulator that runs the unit `id`.
-    static std::vector<std::string> UnitLog(const std::string& id) {
-        std::ifstream file(std::getenv("NETLAB_LOG"));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(file, line);) {
-            lines.push_back(line);
-        }
-        std::string sim;
-        for (const std::string& line : lines) {
-            if (Field(line, "unit") == id) {
-                sim = Field(line, "sim");
-            }
-        }
-        std::vector<std::string> own;
-        for (const std::string& line : lines) {
-            if (!sim.empty() && Field(line, "sim") == sim) {
-                own.push_back(line);
-            }
-        }
-        return own;
-    }
-
     /// The "command" lines of the unit's simulator that carry exactly `bytes`.
     static std::vector<std::string> CommandsReceived(const std::string& id,
                                                      const std::string& bytes) {
         std::vector<std::string> commands;
-        for (const std::string& line : UnitLog(id)) {
-            if (Field(line, "event") == "command" && Field(line, "bytes") == bytes) {
+        for (const std::string& line : UnitEvents(id, "command")) {
+            if (LogField(line, "bytes") == bytes) {
                 commands.push_back(line);
             }
         }
@@ -126,10 +81,10 @@ class LanSendTest : public LanDialogFixture {
 
     /// One command from each interface of the computer, and nothing else addressed like it.
     static void ExpectOncePerInterface(const std::vector<std::string>& commands) {
-        const std::vector<std::string> computer = Words(std::getenv("NETLAB_COMPUTER_ADDRS"));
+        const std::vector<std::string> computer = ComputerAddresses();
         ASSERT_EQ(commands.size(), computer.size());
         for (std::size_t i = 0; i < computer.size(); ++i) {
-            EXPECT_EQ(Field(commands[i], "from").substr(0, computer[i].size() + 1),
+            EXPECT_EQ(LogField(commands[i], "from").substr(0, computer[i].size() + 1),
                       computer[i] + ":");
         }
     }
@@ -153,11 +108,11 @@ TEST_F(LanSendTest, FixedAddressThenProbeAfterCountdown) {
 
     // The countdown's own search: the first probe after the command, 3 ticks of 500 ms later.
     ASSERT_FALSE(commands.empty());
-    const long sent = std::stol(Field(commands.front(), "t_ms"));
+    const long sent = std::stol(LogField(commands.front(), "t_ms"));
     std::optional<long> probe;
     for (const std::string& line : UnitLog("5E6F70")) {
-        const long at = std::stol(Field(line, "t_ms"));
-        if (!probe && Field(line, "event") == "probe" && at >= sent) {
+        const long at = std::stol(LogField(line, "t_ms"));
+        if (!probe && LogField(line, "event") == "probe" && at >= sent) {
             probe = at;
         }
     }
@@ -220,12 +175,39 @@ TEST_F(LanSendTest, NoControlCharacterOfAUnitsIdReachesTheWire) {
     std::ifstream log(std::getenv("NETLAB_LOG"));
     std::vector<std::string> commands;
     for (std::string line; std::getline(log, line);) {
-        if (Field(line, "event") == "command") {
+        if (LogField(line, "event") == "command") {
             commands.push_back(line);
-            EXPECT_EQ(Field(line, "bytes"), "5E6F70 5 1");
+            EXPECT_EQ(LogField(line, "bytes"), "5E6F70 5 1");
         }
     }
     ExpectOncePerInterface(commands);
+}
+
+// A VPN's kill switch drops everything sent out of eth0; the unit sits behind eth1. "Find" and
+// "Send" each tell of the refused interface once and go on with the other.
+using KillSwitchSendTest = LanSendTest;
+
+TEST_F(KillSwitchSendTest, CommandGoesOutOnTheOtherInterfaceAndTheCountdownRuns) {
+    const std::string refused = "Windows TCP/IP Problem";
+    ASSERT_NO_FATAL_FAILURE(FindAndSelect("4A5B6C", "1"));
+    ASSERT_EQ(boxes.Texts(), std::vector<std::string>{refused});
+    Click(IDC_NEW_DHCP);
+
+    Click(IDC_SEND);
+
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{refused, refused}));
+    ASSERT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_ARMED);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return dialog.m_nCountdownState == CQuernetDlg::COUNTDOWN_IDLE; },
+                        COUNTDOWN_DONE_MS));
+    const auto commands = CommandsReceived("4A5B6C", "4A5B6C 5 1");
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(LogField(commands.front(), "from").substr(0, 9), "10.0.0.1:");
+    // The countdown's own search meets the kill switch too, and says so once.
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{refused, refused, refused}));
+    const auto unit = Listed("4A5B6C", "1");
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->dhcp, "1");
 }
 
 }  // namespace

@@ -222,6 +222,21 @@ TEST_F(SendTest, ShortSendIsAFailure) {
     EXPECT_FALSE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
 }
 
+TEST_F(SendTest, CommandOutOnOneInterfaceOfTwoStartsTheCountdownAfterOneBox) {
+    sockets.interfaces = {{"wlan0", Ipv4(192, 168, 1, 5)}, {"eth0", COMPUTER}};
+    ASSERT_NO_FATAL_FAILURE(FindAndSelect(UnitReply('0', FIRST_INTERFACE)));
+    sockets.Fail(FakeSockets::Call::SendTo, static_cast<int>(sockets.Lines("sendto").size()) + 1,
+                 EPERM);
+    Click(IDC_NEW_DHCP);
+    Click(IDC_SEND);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Windows TCP/IP Problem"});
+    EXPECT_EQ(Commands(), std::vector<std::string>{"0A1B2C 5 1"});
+    EXPECT_EQ(sockets.sent.back().from, COMPUTER);
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_ARMED);
+    EXPECT_TRUE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
+    EXPECT_EQ(WaitCursorDepth(), 0);
+}
+
 TEST_F(SendTest, NoInterfaceStillStartsTheCountdown) {
     ASSERT_NO_FATAL_FAILURE(FindAndSelect(UnitReply('0', FIRST_INTERFACE)));
     sockets.interfaces.clear();

@@ -235,6 +235,118 @@ TEST_F(LanTest, TwoComputerInterfacesOnOneSegmentReachTheSameUnit) {
     EXPECT_EQ(run.out, "10.0.0.1 10.0.0.2\n" + reply + reply);
 }
 
+// The conditions of a field computer that netlab builds into the computer's namespace: what the
+// command there sees of its interfaces, addresses and settings, and what they do to datagrams.
+struct FieldLan {
+    const char* name;
+    std::vector<std::string> lan;
+    const char* script;  // run by sh on the computer; $PROBE is "lan_probe --from"
+    const char* out;
+};
+
+void PrintTo(const FieldLan& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class LanFieldTest : public LanTest, public testing::WithParamInterface<FieldLan> {};
+
+TEST_P(LanFieldTest, ComputerSeesTheConditionsItWasGiven) {
+    if (mode != "root") {
+        GTEST_SKIP() << "field conditions need ip netns (root)";
+    }
+    const FieldLan& row = GetParam();
+    std::vector<std::string> lan = row.lan;
+    for (std::string& arg : lan) {
+        if (arg == "UNIT") {
+            arg = "--units " + UnitFile("id=0A1B2C ip=10.0.0.10 name=Lab");
+        }
+    }
+    const std::string probe = "PROBE='" + std::string(LAN_PROBE_PATH) + " --from'; ";
+
+    const Outcome run = Run(Netlab(lan, {"/bin/sh", "-c", probe + row.script}));
+
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, row.out);
+    EXPECT_FALSE(NamespacesLeft());
+}
+
+constexpr const char* LINKS_AND_ADDRESSES =
+    "ip -o link | sed -E 's/^[0-9]+: ([^:@]+)(@[^:]*)?: (<[^>]*>).*/\\1 \\3/'; "
+    "ip -o -4 addr | awk '{print $2, $4, $5, $6}'";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LanFieldTest,
+    testing::Values(
+        FieldLan{"PortsWithoutAddressDownWithoutCarrierAndTun",
+                 {"--computer", "10.0.0.1/24", "--computer", "none@2", "--computer",
+                  "10.0.3.1/24@3,down", "--computer", "10.0.4.1/24@4,no-carrier", "--tun",
+                  "10.8.0.2:10.8.0.1"},
+                 LINKS_AND_ADDRESSES,
+                 "lo <LOOPBACK,UP,LOWER_UP>\n"
+                 "eth0 <BROADCAST,MULTICAST,UP,LOWER_UP>\n"
+                 "eth1 <BROADCAST,MULTICAST,UP,LOWER_UP>\n"
+                 "eth2 <BROADCAST,MULTICAST>\n"
+                 "eth3 <NO-CARRIER,BROADCAST,MULTICAST,UP>\n"
+                 "tun0 <NO-CARRIER,POINTOPOINT,MULTICAST,NOARP,UP>\n"
+                 "lo 127.0.0.1/8 scope host\n"
+                 "eth0 10.0.0.1/24 scope global\n"
+                 "eth2 10.0.3.1/24 scope global\n"
+                 "eth3 10.0.4.1/24 scope global\n"
+                 "tun0 10.8.0.2 peer 10.8.0.1/32\n"},
+        FieldLan{"AliasesAfterTheirInterfacesAddress",
+                 {"--computers", "2", "--aliases", "2", "--address", "10.0.7.1/24@eth1"},
+                 "echo $NETLAB_COMPUTER_ADDRS; ip -o -4 addr show dev eth0 | awk '{print $4}'",
+                 "10.0.0.1 10.0.0.201 10.0.0.202 10.0.0.2 10.0.7.1\n"
+                 "10.0.0.1/24\n10.0.0.201/24\n10.0.0.202/24\n"},
+        FieldLan{"OutputDroppedOnOneInterfaceIsRefusedThere",
+                 {"--computer", "10.0.9.1/24@9", "--computer", "10.0.0.1/24", "--drop-output",
+                  "eth0", "--host", "10.0.0.10/24", "UNIT"},
+                 "$PROBE 10.0.9.1 send '0 1 ' 2>&1; echo $?; "
+                 "$PROBE 10.0.0.1 send '0 1 ' listen 400 | grep -c 0A1B2C",
+                 "lan_probe: sendto: Operation not permitted\n1\n1\n"},
+        FieldLan{"RpFilterPerNamespaceAndInterface",
+                 {"--rp-filter", "1", "--rp-filter", "2@pc/eth0", "--rp-filter", "2@h1", "--host",
+                  "10.0.0.10/24", "UNIT"},
+                 "cd /proc/sys/net/ipv4/conf; cat all/rp_filter eth0/rp_filter lo/rp_filter; "
+                 "ip netns exec $NETLAB_PREFIX-h1 sh -c 'cd /proc/sys/net/ipv4/conf; "
+                 "cat all/rp_filter eth0/rp_filter'",
+                 "1\n2\n1\n2\n2\n"},
+        FieldLan{"StrictRpFilterHidesAUnitInAForeignSubnet",
+                 {"--rp-filter", "1", "--host", "192.168.7.20/24", "UNIT"},
+                 "$PROBE 10.0.0.1 send '0 1 ' listen 600 | grep -c 0A1B2C || true",
+                 "0\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LanTest, NftablesRuleSetIsLoadedOnTheComputer) {
+    if (mode != "root") {
+        GTEST_SKIP() << "field conditions need ip netns (root)";
+    }
+    const fs::path rules = dir / "rules.nft";
+    std::ofstream(rules)
+        << "table inet field {\n"
+           "    chain input { type filter hook input priority filter; policy drop; }\n"
+           "}\n";
+    const Outcome run = Run(Netlab({"--nft", rules.string()},
+                                   {"/usr/sbin/nft", "list", "chain", "inet", "field", "input"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("policy drop;"), std::string::npos) << run.out;
+}
+
+TEST_F(LanTest, FieldConditionsWithoutIpNetnsAreRefused) {
+    if (Run({NETLAB_PATH, "--mode", "user", "--check"}).status != 0) {
+        GTEST_SKIP() << "no private user namespace can be made here";
+    }
+    for (const std::vector<std::string>& condition : {std::vector<std::string>{"--aliases", "2"},
+                                                      {"--computer", "none@2"},
+                                                      {"--drop-output", "eth0"}}) {
+        std::vector<std::string> lan{"--mode", "user"};
+        lan.insert(lan.end(), condition.begin(), condition.end());
+        const Outcome run = Run(Netlab(lan, {"/bin/true"}));
+        EXPECT_EQ(run.status, 3) << condition.front() << ": " << run.err;
+        EXPECT_NE(run.err.find("need ip netns"), std::string::npos) << run.err;
+    }
+}
+
 TEST_F(LanTest, TypicalLanInAUserNamespaceAnswersOnLoopback) {
     if (Run({NETLAB_PATH, "--mode", "user", "--check"}).status != 0) {
         GTEST_SKIP() << "no private user namespace can be made here";

@@ -10,12 +10,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -23,13 +22,15 @@
 #include "ExitCodes.h"
 #include "JsonLine.h"
 #include "NetnsGuard.h"
+#include "PosixCalls.h"
+#include "UdpSocket.h"
 #include "UnitProtocol.h"
 
 namespace {
 
 void Listen(int fd, int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    char buffer[2048];
+    std::array<char, 2048> buffer{};
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             end - std::chrono::steady_clock::now());
@@ -37,18 +38,17 @@ void Listen(int fd, int ms) {
         if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) <= 0) {
             return;
         }
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        const ssize_t n =
-            recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-        if (n < 0) {
+        const auto received = quernet::posix::RecvFrom(fd, buffer);
+        if (!received) {
             return;
         }
+        in_addr from{};
+        from.s_addr = htonl(received.Value().from.address);
         char address[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &from.sin_addr, address, sizeof address);
+        inet_ntop(AF_INET, &from, address, sizeof address);
         std::cout << quernet::sim::JsonLine()
                          .Text("from", address)
-                         .Text("bytes", std::string_view(buffer, static_cast<std::size_t>(n)))
+                         .Text("bytes", std::string_view(buffer.data(), received.Value().stored))
                          .Str()
                   << std::endl;
     }
@@ -66,27 +66,30 @@ int main(int argc, char** argv) {
         std::cerr << quernet::NetnsRefusal("lan_probe");
         return quernet::EXIT_NO_NAMESPACE;
     }
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    const int on = 1;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
-        inet_pton(AF_INET, argv[2], &local.sin_addr) != 1 ||
-        bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-        std::perror("lan_probe: socket");
+    in_addr local{};
+    if (inet_pton(AF_INET, argv[2], &local) != 1) {
+        std::cerr << "lan_probe: --from takes an IPv4 address, not " << argv[2] << '\n';
+        return quernet::EXIT_USAGE;
+    }
+    const auto socket =
+        quernet::UdpSocket::Open({.address = ntohl(local.s_addr), .broadcast = true});
+    if (!socket) {
+        std::cerr << "lan_probe: socket: " << std::strerror(socket.Error()) << '\n';
         return quernet::EXIT_FAILED;
     }
-    sockaddr_in units{};
-    units.sin_family = AF_INET;
-    units.sin_port = htons(quernet::UNIT_PORT);
-    units.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    const int fd = socket.Value().Fd();
+    const quernet::posix::Endpoint units{quernet::LIMITED_BROADCAST, quernet::UNIT_PORT};
     for (int i = 3; i + 1 < argc; i += 2) {
         const std::string step = argv[i];
         const std::string value = argv[i + 1];
         if (step == "send") {
-            if (sendto(fd, value.data(), value.size(), 0, reinterpret_cast<sockaddr*>(&units),
-                       sizeof units) != static_cast<ssize_t>(value.size())) {
-                std::perror("lan_probe: sendto");
+            const auto sent = quernet::posix::SendTo(fd, value, units);
+            if (!sent) {
+                std::cerr << "lan_probe: sendto: " << std::strerror(sent.Error()) << '\n';
+                return quernet::EXIT_FAILED;
+            }
+            if (sent.Value() != value.size()) {
+                std::cerr << "lan_probe: sendto sent " << sent.Value() << " bytes only\n";
                 return quernet::EXIT_FAILED;
             }
         } else if (step == "listen") {
@@ -100,6 +103,5 @@ int main(int argc, char** argv) {
             return quernet::EXIT_USAGE;
         }
     }
-    close(fd);
     return 0;
 }

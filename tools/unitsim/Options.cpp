@@ -87,8 +87,9 @@ Behaviour:
   --label TEXT       adds "sim":TEXT to every log line
   --help             this text
 
-Log events ("event"): ready, probe, reply, command, applied, rejected, ignored, skipped,
-restarted; "bytes" holds the exact datagram, each byte as the character of that number.
+Log events ("event"): ready, probe, reply, reply-failed (with "error"), command, applied,
+rejected, ignored, skipped, restarted; "bytes" holds the exact datagram, each byte as the
+character of that number.
 Exit status: 0 on SIGINT/SIGTERM, 1 socket failure, 2 bad arguments, 3 not in a private
 network namespace.
 )";

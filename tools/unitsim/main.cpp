@@ -18,8 +18,10 @@
 #include "ExitCodes.h"
 #include "NetnsGuard.h"
 #include "Options.h"
+#include "PosixCalls.h"
 #include "Simulator.h"
 #include "UnitProtocol.h"
+#include "UnitSocket.h"
 
 namespace {
 
@@ -61,7 +63,7 @@ class LogWriter {
 struct Pending {
     Clock::time_point due;
     std::uint64_t order;
-    sockaddr_in to;
+    quernet::posix::Endpoint to;
     quernet::sim::Reply reply;
 
     bool operator>(const Pending& other) const {
@@ -71,29 +73,12 @@ struct Pending {
 
 using PendingQueue = std::priority_queue<Pending, std::vector<Pending>, std::greater<>>;
 
-std::string AddressText(const sockaddr_in& address) {
+std::string AddressText(quernet::posix::Endpoint endpoint) {
+    in_addr address{};
+    address.s_addr = htonl(endpoint.address);
     char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address.sin_addr, text, sizeof text);
-    return std::string(text) + ':' + std::to_string(ntohs(address.sin_port));
-}
-
-int OpenUnitSocket() {
-    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    const int on = 1;
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    any.sin_port = htons(quernet::UNIT_PORT);
-    any.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
-        bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    return std::string(text) + ':' + std::to_string(endpoint.port);
 }
 
 class Runner {
@@ -133,18 +118,16 @@ class Runner {
   private:
     void ReceiveAll() {
         std::vector<char> buffer(RECEIVE_BUFFER);
+        // Until nothing waits: every error of a non-blocking receive means that here.
         for (;;) {
-            sockaddr_in from{};
-            socklen_t fromLength = sizeof from;
-            const ssize_t n = recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr*>(&from), &fromLength);
-            if (n < 0) {
+            const auto received = quernet::posix::RecvFrom(fd_, buffer, MSG_DONTWAIT);
+            if (!received) {
                 return;
             }
+            const auto& [length, stored, from] = received.Value();
             const Clock::time_point now = Clock::now();
             for (auto& reply :
-                 sim_.OnDatagram(std::string_view(buffer.data(), static_cast<std::size_t>(n)),
-                                 AddressText(from), now)) {
+                 sim_.OnDatagram(std::string_view(buffer.data(), stored), AddressText(from), now)) {
                 const Clock::time_point due = now + reply.delay;
                 pending_.push({due, order_++, from, std::move(reply)});
             }
@@ -156,14 +139,17 @@ class Runner {
         while (!pending_.empty() && pending_.top().due <= now && linkFree_ <= now) {
             const Pending& next = pending_.top();
             const std::string& bytes = next.reply.bytes;
-            sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&next.to),
-                   sizeof next.to);
-            log_(JsonLine()
-                     .Text("event", "reply")
-                     .Text("unit", next.reply.unitId)
-                     .Number("interface", next.reply.interface)
-                     .Text("to", AddressText(next.to))
-                     .Text("bytes", bytes));
+            const auto sent = quernet::posix::SendTo(fd_, bytes, next.to);
+            JsonLine line;
+            line.Text("event", sent ? "reply" : "reply-failed")
+                .Text("unit", next.reply.unitId)
+                .Number("interface", next.reply.interface)
+                .Text("to", AddressText(next.to))
+                .Text("bytes", bytes);
+            if (!sent) {
+                line.Text("error", std::strerror(sent.Error()));
+            }
+            log_(std::move(line));
             if (paceMbps_ > 0) {
                 // From when the link was due to be free, not from when this wakes: a late wake
                 // sends what the link would have carried meanwhile, so the rate is the link's.
@@ -230,14 +216,12 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &interrupt, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    const int fd = OpenUnitSocket();
-    if (fd < 0) {
+    const auto socket = quernet::OpenUnitSocket();
+    if (!socket) {
         std::cerr << "unitsim: cannot listen on UDP port " << quernet::UNIT_PORT << ": "
-                  << std::strerror(errno) << '\n';
+                  << std::strerror(socket.Error()) << '\n';
         return quernet::EXIT_FAILED;
     }
-    Runner runner(*options, fd);
-    const int status = runner.Run(waitMask);
-    close(fd);
-    return status;
+    Runner runner(*options, socket.Value().Fd());
+    return runner.Run(waitMask);
 }

@@ -5,7 +5,6 @@
 #include <sched.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +16,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ErrorOr.h"
 #include "NetnsGuard.h"
+#include "UdpSocket.h"
 
 extern char** environ;
 
@@ -50,33 +51,37 @@ std::string MapUserToRoot(uid_t uid, gid_t gid) {
     return "";
 }
 
-/// Loopback starts down in a new namespace.
-std::string LoopbackUp() {
-    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0) {
-        return Why("socket for bringing loopback up");
+/// The flags of interface `name` of the calling thread's namespace, or the error number of the
+/// first call that failed.
+ErrorOr<short> InterfaceFlags(const std::string& name, short raise = 0) {
+    auto s = UdpSocket::Open({});
+    if (!s) {
+        return SystemError{s.Error()};
     }
     ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool up = ioctl(s, SIOCGIFFLAGS, &request) == 0 &&
-                    (request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP),
-                     ioctl(s, SIOCSIFFLAGS, &request) == 0);
-    std::string failure = up ? "" : Why("bringing loopback up");
-    close(s);
-    return failure;
+    std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
+    if (ioctl(s.Value().Fd(), SIOCGIFFLAGS, &request) != 0) {
+        return SystemError{errno};
+    }
+    if (raise != 0) {
+        request.ifr_flags = static_cast<short>(request.ifr_flags | raise);
+        if (ioctl(s.Value().Fd(), SIOCSIFFLAGS, &request) != 0) {
+            return SystemError{errno};
+        }
+    }
+    return request.ifr_flags;
+}
+
+/// Loopback starts down in a new namespace.
+std::string LoopbackUp() {
+    const auto up = InterfaceFlags("lo", IFF_UP);
+    return up ? "" : std::string("bringing loopback up: ") + std::strerror(up.Error());
 }
 
 /// Whether interface `name` of the calling thread's namespace passes packets yet.
 bool IsRunning(const std::string& name) {
-    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s < 0) {
-        return false;
-    }
-    ifreq request{};
-    std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
-    const bool running = ioctl(s, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags & IFF_RUNNING);
-    close(s);
-    return running;
+    const auto flags = InterfaceFlags(name);
+    return flags && (flags.Value() & IFF_RUNNING) != 0;
 }
 
 /// The kernel brings a link that was set up into service later, rate-limited to about once a
@@ -198,8 +203,9 @@ std::unique_ptr<PeerNetns> PeerNetns::Create(const std::string& local, const std
     std::unique_ptr<PeerNetns> netns(new PeerNetns(home, peer, local));
     const bool linked = Ip({"link", "add", local, "type", "veth", "peer", "name", remote, "netns",
                             "/proc/self/fd/" + std::to_string(peer)});
-    fcntl(peer, F_SETFD, FD_CLOEXEC);
-    const bool ready = loopback && linked && Ip({"addr", "add", localCidr, "dev", local}) &&
+    const bool closedOnExec = fcntl(peer, F_SETFD, FD_CLOEXEC) == 0;
+    const bool ready = closedOnExec && loopback && linked &&
+                       Ip({"addr", "add", localCidr, "dev", local}) &&
                        Ip({"link", "set", local, "up"}) && netns->Run([&] {
                            return Ip({"addr", "add", remoteCidr, "dev", remote}) &&
                                   Ip({"link", "set", remote, "up"}) && WaitUntilRunning(remote);

@@ -1,0 +1,23 @@
+#pragma once
+// What the units of the simulated LAN a test runs in have logged (netlab's NETLAB_LOG), and the
+// addresses of the LAN's computer (NETLAB_COMPUTER_ADDRS).
+
+#include <string>
+#include <vector>
+
+namespace quernet::test {
+
+/// The text of a field of one JSON log line: a string without escapes, or a number; "" when the
+/// line has no such field.
+std::string LogField(const std::string& line, const std::string& key);
+
+/// The log lines, in order, of the simulator that runs the unit `id`.
+std::vector<std::string> UnitLog(const std::string& id);
+
+/// Those of UnitLog(id) whose "event" is `event`.
+std::vector<std::string> UnitEvents(const std::string& id, const std::string& event);
+
+/// The addresses netlab gave the computer's interfaces, in interface order.
+std::vector<std::string> ComputerAddresses();
+
+}  // namespace quernet::test
