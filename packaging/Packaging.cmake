@@ -94,6 +94,9 @@ if(BUILD_TESTING)
            COMMAND ${PROJECT_SOURCE_DIR}/tests/packaging/deb-installs-and-starts
                    ${PROJECT_BINARY_DIR} ${QUERNET_VERSION})
   set_tests_properties(deb_installs_and_starts PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  set_tests_properties(desktop_entry_validates appstream_metadata_validates deb_installs_and_starts
+                       PROPERTIES LABELS package)
+  set_tests_properties(desktop_entry_validates appstream_metadata_validates PROPERTIES TIMEOUT 30)
   if(NOT QUERNET_APPSTREAMCLI)
     set_tests_properties(appstream_metadata_validates PROPERTIES DISABLED TRUE)
   endif()

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "ConfigCommand.h"
 #include "Discovery.h"
 #include "DisplayRow.h"
 #include "MessageBox.h"
@@ -48,8 +49,9 @@ void CQuernetDlg::OnDblclkUnitList() {
     const std::string row = list->GetText(line);
     list->SetCurSel(-1);
     const std::optional<quernet::SelectedUnitFields> unit = quernet::CutDisplayRow(row);
-    if (!unit) {
-        // Leaves the selected unit whole: "Send" must never address a half-read unit.
+    // Leaves the selected unit whole: "Send" must never address a half-read unit, nor one whose
+    // ID would carry other words onto the wire than the user sees in the list.
+    if (!unit || !quernet::IsSendableId(unit->id)) {
         ShowFailureBox(IMPROPER_ARGUMENT);
         return;
     }

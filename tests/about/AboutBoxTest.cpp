@@ -12,41 +12,18 @@
 #include "AboutTestSupport.h"
 #include "DialogFixture.h"
 #include "DialogTemplate.h"
+#include "Golden.h"
+#include "ModalDriver.h"
 #include "ResourceIds.h"
 #include "Screenshot.h"
+#include "TemplateText.h"
 #include "VersionRecord.h"
 
 namespace quernet::test {
 namespace {
 
-std::string Describe(const DialogItem& item) {
-    return std::to_string(static_cast<int>(item.kind)) + ' ' + std::to_string(item.id) + " \"" +
-           std::string(item.text) + "\" " + std::to_string(item.x) + ',' + std::to_string(item.y) +
-           ' ' + std::to_string(item.cx) + 'x' + std::to_string(item.cy) + " style " +
-           std::to_string(item.style) + " icon " + std::to_string(item.icon);
-}
-
 TEST(AboutTemplate, IsTheAboutBoxAsDrawn) {
-    const DialogTemplate& about = AboutDialogTemplate();
-    EXPECT_EQ(about.caption, "About: Oltrix WEB IP Address Configurator");
-    EXPECT_EQ(about.cx, 243);
-    EXPECT_EQ(about.cy, 55);
-    EXPECT_EQ(about.style, 0u);  // no minimise or maximise box
-
-    const DialogItem expected[] = {
-        {ControlKind::Icon, IDC_STATIC, "", 11, 17, 20, 20, 0, IDI_APP},
-        {ControlKind::Static, IDC_STATIC, "Oltrix WEB IP Address Configurator", 40, 10, 104, 8,
-         SS_NOPREFIX | WS_GROUP},
-        {ControlKind::Static, IDC_STATIC, "Version 1.2   (built 7.Apr. 2016)", 40, 25, 98, 8,
-         WS_GROUP},
-        {ControlKind::PushButton, IDOK, "OK", 186, 6, 50, 14,
-         BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP},
-        {ControlKind::Static, IDC_STATIC, VERSION_RECORD.LegalCopyright, 39, 40, 197, 8, WS_GROUP},
-    };
-    ASSERT_EQ(about.items.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        EXPECT_EQ(Describe(about.items[i]), Describe(expected[i])) << "control " << i + 1;
-    }
+    EXPECT_EQ(TemplateText(AboutDialogTemplate()), Golden("about-dialog.txt"));
 }
 
 TEST(AboutTemplate, LegalNoticeIsOneLineOfItsOwn) {
@@ -61,11 +38,8 @@ enum class Ending { OkButton, Escape, CloseBox };
 void End(QWidget& box, Ending ending) {
     switch (ending) {
         case Ending::OkButton:
-            for (QPushButton* button : box.findChildren<QPushButton*>()) {
-                if (button->text() == "OK") {
-                    QTest::mouseClick(button, Qt::LeftButton);
-                }
-            }
+            ASSERT_NE(DefaultButton(box), nullptr);
+            QTest::mouseClick(DefaultButton(box), Qt::LeftButton);
             break;
         case Ending::Escape:
             QTest::keyClick(&box, Qt::Key_Escape);
@@ -120,7 +94,19 @@ INSTANTIATE_TEST_SUITE_P(Endings, AboutBoxTest,
 // Screenshots for review, of the boxes as the framework really shows them.
 TEST(Screenshots, AboutBox) {
     ModalDriver shoot([](QWidget& box) {
-        SaveScreenshot(box, "about-box");
+        const QImage shot = SaveScreenshot(box, "about-box");
+        ASSERT_FALSE(shot.isNull());
+        // The icon, the texts and the button are drawn where they stand.
+        int drawn = 0;
+        for (const QWidget* part : box.findChildren<QWidget*>()) {
+            if (part->isVisible() && (qobject_cast<const QLabel*>(part) != nullptr ||
+                                      qobject_cast<const QPushButton*>(part) != nullptr)) {
+                EXPECT_TRUE(ShowsSomething(PartOf(shot, box, *part)))
+                    << part->metaObject()->className();
+                ++drawn;
+            }
+        }
+        EXPECT_EQ(drawn, 5);
         End(box, Ending::OkButton);
     });
     CAboutDlg about;
@@ -146,7 +132,7 @@ TEST_F(MainWindowTest, InfoBoxScreenshot) {
     });
     PressF1On(IDC_FIND);
     ASSERT_TRUE(shoot.Ran());
-    EXPECT_EQ(shownText, EXPECTED_INFO_TEXT);
+    EXPECT_EQ(shownText, Golden("info-text.txt"));
     EXPECT_EQ(icon, QMessageBox::Information);
 }
 

@@ -10,38 +10,6 @@
 
 namespace quernet::test {
 
-const std::string EXPECTED_INFO_TEXT =
-    "Oltrix WEB IP Address Configurator:\n"
-    "\n"
-    "* The program file \"Quernet.exe\" can be copied into the desktop\n"
-    "   of your PC. There is no setup or installation necessary.\n"
-    "\n"
-    "* The new IP configuration is sent via Ethernet and UDP broadcast\n"
-    "   to the Oltrix Web-Server unit:\n"
-    " - It is possible to configure the Oltrix Web-Server for all possible networks\n"
-    "   and IP address ranges.\n"
-    " - For this it is not necessary to reconfigure the IP settings of your computer.\n"
-    " - The Oltrix Web-Server and the computer must be connected to each other\n"
-    "   via one and the same physical Ethernet. It is also possible to use a\n"
-    "   \"CrossOver\" Ethernet cable.\n"
-    " - It is not possible to configure a unit if it is located behind a gateway.\n"
-    " - To configure the 2nd IP address of an Oltrix Web-Server2 unit it is necessary\n"
-    "   that it was setup with a Oltrix WEB Configurator dated Dec. 2007 (or newer).\n"
-    "\n"
-    "* Attention: The configuration process is not protected by a password!\n"
-    "   Therefore it is possible to re-configure all Oltrix Web-Servers in the network!\n";
-
-ModalDriver::ModalDriver(std::function<void(QWidget&)> act) {
-    QObject::connect(&poll_, &QTimer::timeout, [this, act = std::move(act)] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && !ran_) {
-            ran_ = true;
-            poll_.stop();
-            act(*modal);
-        }
-    });
-    poll_.start(0);
-}
-
 std::string Snapshot(const QWidget& window) {
     std::ostringstream out;
     out << (window.isMinimized() ? "minimised" : "normal") << ' '

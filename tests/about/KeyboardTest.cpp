@@ -12,6 +12,7 @@
 
 #include "AboutTestSupport.h"
 #include "DialogFixture.h"
+#include "ModalDriver.h"
 
 namespace quernet::test {
 namespace {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
-#include "AboutTestSupport.h"
+#include "Golden.h"
 #include "ResourceIds.h"
 #include "ResourceRegistry.h"
 
@@ -20,20 +21,27 @@ TEST_P(StringTableTest, LoadsItsText) {
     EXPECT_EQ(LoadString(GetParam().id), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryString, StringTableTest,
-                         ::testing::Values(StringCase{IDS_MENU_ABOUT, "&About IP Configurator ..."},
-                                           StringCase{IDS_SOCKETS_INIT_FAILED,
-                                                      "Windows sockets initialization failed."},
-                                           StringCase{IDS_TCPIP_PROBLEM, "Windows TCP/IP Problem"},
-                                           StringCase{IDS_PROBLEM, "Problem"},
-                                           StringCase{IDS_NO_UNITS, "No Units Found!"},
-                                           StringCase{IDS_BAD_IP, "Wrong IP address entry!"},
-                                           StringCase{IDS_BAD_NETMASK, "Wrong net mask entry!"},
-                                           StringCase{IDS_BAD_GATEWAY, "Wrong Gateway entry!"},
-                                           StringCase{IDS_UDP_CONFIG_ERROR, "UDP config error!"},
-                                           StringCase{IDS_MENU_MINIMIZE, "&Minimize"},
-                                           StringCase{IDS_INFO_TEXT, EXPECTED_INFO_TEXT},
-                                           StringCase{IDS_MENU_INFO, "Info ..."}));
+// Every string the program can load, id by id; a text of several lines stands in a file of its
+// own, named in the table.
+TEST(StringTable, IsTheTableAsWritten) {
+    const std::map<UINT, std::string> ownFiles = {{IDS_INFO_TEXT, "info-text.txt"}};
+    std::string table;
+    for (UINT id = 0; id <= 0xFFFF; ++id) {
+        const std::string text = LoadString(id);
+        if (text.empty()) {
+            continue;
+        }
+        const auto own = ownFiles.find(id);
+        if (own == ownFiles.end()) {
+            EXPECT_EQ(text.find('\n'), std::string::npos) << id << " needs a file of its own";
+            table += std::to_string(id) + ' ' + text + '\n';
+        } else {
+            EXPECT_EQ(text, Golden(own->second)) << id;
+            table += std::to_string(id) + " <" + own->second + ">\n";
+        }
+    }
+    EXPECT_EQ(table, Golden("string-table.txt"));
+}
 
 // Ids next to the table's own and the template ids: none of them is a string.
 INSTANTIATE_TEST_SUITE_P(UnknownIds, StringTableTest,

@@ -6,6 +6,8 @@
 
 #include "AboutTestSupport.h"
 #include "DialogFixture.h"
+#include "Golden.h"
+#include "ModalDriver.h"
 #include "ProgramResources.h"
 #include "ResourceIds.h"
 #include "ResourceRegistry.h"
@@ -105,7 +107,7 @@ TEST_P(SysCommandTest, IsRoutedByItsMaskedId) {
     }
     ASSERT_EQ(boxes.boxes.size(), outcome == Outcome::Info ? 1u : 0u);
     if (outcome == Outcome::Info) {
-        EXPECT_EQ(boxes.boxes[0].text, EXPECTED_INFO_TEXT);
+        EXPECT_EQ(boxes.boxes[0].text, Golden("info-text.txt"));
     }
     EXPECT_EQ(Window().isMinimized(), outcome == Outcome::Minimised);
     EXPECT_EQ(dialog.GetEndResult(),
@@ -130,7 +132,7 @@ TEST_P(HelpKeyTest, ShowsTheInfoBox) {
 
     ASSERT_EQ(boxes.boxes.size(), 2u);
     const MessageBoxRequest& help = boxes.boxes[0];
-    EXPECT_EQ(help.text, EXPECTED_INFO_TEXT);
+    EXPECT_EQ(help.text, Golden("info-text.txt"));
     EXPECT_EQ(help.caption, "Info");
     EXPECT_EQ(help.type, MB_OK | MB_ICONINFORMATION);
     EXPECT_EQ(help.owner, &Window());

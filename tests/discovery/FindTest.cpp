@@ -1,6 +1,9 @@
 // Find through the real dialog: the run, the list display and the choice of a unit.
 
+#include <QEvent>
 #include <QLabel>
+#include <QProgressBar>
+#include <cerrno>
 #include <exception>
 
 #include "DialogFixture.h"
@@ -37,6 +40,66 @@ TEST_F(FindTest, ListsTheUnitsInKeyOrderSecondInterfaceFirst) {
     EXPECT_EQ(List().GetCurSel(), 0);
     EXPECT_TRUE(ListWidget()->hasFocus());
     EXPECT_EQ(dialog.GetDefID(), IDC_LIST_DEFAULT);
+}
+
+/// What the user sees of the find progress bar during a run: shown, each step, hidden.
+class FindBarRecorder : public QObject {
+  public:
+    explicit FindBarRecorder(QWidget* bar) : bar_(qobject_cast<QProgressBar*>(bar)) {
+        bar_->installEventFilter(this);
+        connect(bar_, &QProgressBar::valueChanged, this,
+                [this](int value) { seen.push_back(std::to_string(value)); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+            seen.emplace_back(event->type() == QEvent::Show ? "shown" : "hidden");
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    std::vector<std::string> seen;
+
+  private:
+    QProgressBar* bar_;
+};
+
+std::vector<std::string> ShownStepsHidden(int firstStep) {
+    std::vector<std::string> seen{"shown"};
+    for (int step = 0; step < 30; ++step) {
+        seen.push_back(std::to_string((firstStep + step) * 100));
+    }
+    seen.emplace_back("hidden");
+    return seen;
+}
+
+TEST_F(FindTest, TheBarIsShownFilledOnceInThirtyStepsAndHiddenBeforeTheBox) {
+    FindBarRecorder bar(Widget(IDC_FIND_PROGRESS));
+    bool barShownWithTheBox = true;
+    boxes.onShow = [&](const MessageBoxRequest&) {
+        barShownWithTheBox = Widget(IDC_FIND_PROGRESS)->isVisible();
+    };
+    Click(IDC_FIND);
+    EXPECT_EQ(bar.seen, ShownStepsHidden(1));
+    EXPECT_FALSE(barShownWithTheBox);
+    int lower = -1;
+    int upper = -1;
+    dialog.m_ctrlFindProgress.GetRange(lower, upper);
+    EXPECT_EQ(lower, 0);
+    EXPECT_EQ(upper, 3000);
+
+    // A second run starts over from the start rather than from where the first ended.
+    bar.seen.clear();
+    Click(IDC_FIND);
+    EXPECT_EQ(bar.seen, ShownStepsHidden(0));
+}
+
+TEST_F(FindTest, AReceiveErrorHidesTheBarToo) {
+    sockets.Fail(FakeSockets::Call::RecvFrom, 3, ENETDOWN);
+    FindBarRecorder bar(Widget(IDC_FIND_PROGRESS));
+    Click(IDC_FIND);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Windows TCP/IP Problem"});
+    EXPECT_EQ(bar.seen, (std::vector<std::string>{"shown", "100", "200", "hidden"}));
 }
 
 TEST_F(FindTest, NoReplyShowsNoUnitsFoundAndLeavesTheListEmpty) {

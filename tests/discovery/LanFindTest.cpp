@@ -61,6 +61,16 @@ TEST_F(LanFindTest, TypicalLanSecondInterfaceFirstAndForeignSubnetFound) {
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// Every run opens a socket on each interface; none may stay open after it.
+TEST_F(LanFindTest, RepeatedFindsLeaveNoSocketOpen) {
+    ASSERT_FALSE(Find().empty());
+    const std::size_t open = OpenDescriptors();
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(Find().size(), 5u);
+        EXPECT_EQ(OpenDescriptors(), open) << "after run " << run + 2;
+    }
+}
+
 // Loopback, eth0 and nine aliases.
 TEST_F(LanFindTest, ElevenAddresses) {
     ASSERT_EQ(ComputerAddresses().size(), 10u);

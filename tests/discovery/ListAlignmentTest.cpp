@@ -2,11 +2,13 @@
 
 #include <QFontMetrics>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <array>
 #include <cstdio>
 
 #include "DialogFixture.h"
 #include "MainDialogTemplate.h"
+#include "Screenshot.h"
 #include "UnitReplies.h"
 
 namespace quernet::test {
@@ -49,14 +51,16 @@ class ListAlignmentTest : public DialogFixture {
                 ->mapTo(dialog.GetSafeHwnd(), list->visualItemRect(list->item(line)).topLeft())
                 .x() +
             textMargin;
-        const QFontMetrics drawn(list->font());
+        const QFontMetrics metrics(list->font());
         const std::string text = List().GetText(line);
+        // As the list draws it: its control characters as the symbols it shows for them.
+        const QString drawn = qobject_cast<QStyledItemDelegate*>(list->itemDelegate())
+                                  ->displayText(list->item(line)->data(Qt::DisplayRole), QLocale());
         std::array<int, 5> x{};
         std::size_t p = 6;
         for (int& column : x) {
             p = text.find_first_not_of(' ', p);
-            column = origin + drawn.horizontalAdvance(
-                                  QString::fromLatin1(text.data(), static_cast<qsizetype>(p)));
+            column = origin + metrics.horizontalAdvance(drawn.left(static_cast<qsizetype>(p)));
             p = text.find(' ', p);
         }
         return x;
@@ -71,6 +75,10 @@ TEST_F(ListAlignmentTest, EachColumnStartsAtOrJustRightOfItsHeaderLabel) {
         {"5E6F70", "0", "10.0.0.12", "255.255.255.0", "10.0.0.254", "Store room"},
         {"D0D0D0", "1", "172.16.44.1", "255.255.0.0", "172.16.0.1", "W"},
         {"FFFFFF", "0", "111.111.111.11", "111.111.111.111", "11.111.111.11", "iiii"},
+        // Control characters in the ID and the name, which the list draws as symbols.
+        {"0\t5\t1\t", "0", "10.0.0.66", "255.255.255.0", "10.0.0.254", "Tab"},
+        {"AB\r\nCD", "1", "10.0.0.67", "255.255.255.0", "10.0.0.254", "Line\nfeed"},
+        {"0A\x1B[2J", "0", "10.0.0.68", "255.255.255.0", "10.0.0.254", "Escape"},
     };
     for (const auto& [id, dhcp, ip, mask, gw, name] : units) {
         char text[128];
@@ -98,9 +106,19 @@ TEST_F(ListAlignmentTest, ScreenshotOfTheFilledList) {
     Answer("id=3C4D5E dhcp=1 ip=10.0.0.57 gw=10.0.0.254 name=Office (DHCP)");
     Answer("id=5E6F70 ip=10.0.0.12 gw=10.0.0.254 name=Store room");
     Answer("id=00A0B0 ip=192.168.7.20 gw=192.168.7.1 name=Workshop");
+    const QImage before = SaveScreenshot("main-window-before-find");
     Click(IDC_FIND);
     ASSERT_EQ(List().GetCount(), 5);
-    SaveScreenshot("main-window-found-units");
+    const QImage found = SaveScreenshot("main-window-found-units");
+    ASSERT_FALSE(before.isNull());
+    ASSERT_FALSE(found.isNull());
+    const QImage listBefore = PartOf(before, Window(), *ListWidget());
+    const QImage listFound = PartOf(found, Window(), *ListWidget());
+    EXPECT_NE(listFound, listBefore);
+    EXPECT_TRUE(ShowsSomething(listFound));
+    // Find shows no unit as selected: that area is drawn as before.
+    EXPECT_EQ(PartOf(found, Window(), *Widget(IDC_SEL_ID)),
+              PartOf(before, Window(), *Widget(IDC_SEL_ID)));
 }
 
 }  // namespace

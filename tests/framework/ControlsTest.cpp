@@ -3,10 +3,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <random>
 
 #include "TestDialog.h"
 #include "qt/Metrics.h"
+#include "qt/Text.h"
 #include "qt/TextExtents.h"
 
 namespace quernet::test {
@@ -127,6 +129,25 @@ TEST_F(ControlsTest, TextExtentIsTheMeasuringFontsOfTheListFontWhateverItBecomes
     EXPECT_GT(after, before);
 }
 
+// A unit's control characters must not break its line or push its columns to tab stops.
+TEST_F(ControlsTest, ControlCharactersAreDrawnAsSymbolsOnOneLineOfTheListsHeight) {
+    auto* list = qobject_cast<QListWidget*>(Widget(IDC_LIST));
+    dialog.list.AddString("plain");
+    QApplication::processEvents();
+    const int lineHeight = list->visualItemRect(list->item(0)).height();
+    const std::string controls = std::string("a\tb\r\nc\x1B\x7F\x85\x9C\0d", 12);
+    // The widest line, whose size every line of the list takes.
+    dialog.list.AddString(controls + " and a name much longer than the list is wide");
+    QApplication::processEvents();
+
+    EXPECT_EQ(list->visualItemRect(list->item(0)).height(), lineHeight);
+    EXPECT_EQ(dialog.list.GetText(1).substr(0, controls.size()), controls);
+    const QString drawn = qobject_cast<QStyledItemDelegate*>(list->itemDelegate())
+                              ->displayText(list->item(1)->data(Qt::DisplayRole), QLocale());
+    EXPECT_EQ(drawn.left(static_cast<qsizetype>(controls.size())),
+              QStringLiteral("a\u2409b\u240D\u240Ac\u241B\u2421\uFFFD\uFFFD\u2400d"));
+}
+
 // Random texts of every byte, with runs of blanks, tabs, U+009C and soft hyphens among them,
 // measured in turn as ever longer and then shorter starts of one text (as a list fill does) and
 // as texts of their own.
@@ -161,7 +182,7 @@ TEST_F(ControlsTest, TextExtentIsQtsLaidOutWidthOfEveryText) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(pointSize) + " pt");
             for (const std::string& text : RandomTexts(seed)) {
                 ASSERT_EQ(dialog.list.GetTextExtent(text),
-                          laidOut.horizontalAdvance(QString::fromLatin1(text)))
+                          laidOut.horizontalAdvance(WithVisibleControls(QString::fromLatin1(text))))
                     << ::testing::PrintToString(text);
             }
         }

@@ -1,10 +1,18 @@
+#include <gtest/gtest-spi.h>
+
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
 
+#include "ModalDriver.h"
 #include "TestDialog.h"
 #include "WinApp.h"
 #include "qt/Metrics.h"
@@ -52,30 +60,59 @@ TEST_F(DialogTest, TheFirstDefaultPushButtonStartsAsDefaultAndSetDefIdMovesIt) {
     EXPECT_TRUE(qobject_cast<QPushButton*>(Widget(IDC_BETA))->isDefault());
 }
 
-TEST_F(DialogTest, EscapeRunsTheCancelCommand) {
+// The ways a user closes a dialog: Escape runs the cancel command itself; the close box and
+// Alt+F4 are the close system command, which ends the dialog only when the handler passes it on.
+enum class Closing { Escape, CloseBox, AltF4 };
+
+struct ClosingCase {
+    const char* name;
+    Closing closing;
+    bool passSysCommandsOn;
+    std::vector<std::string> calls;
+    bool ends;
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string SYS_CLOSE = "sys " + std::to_string(SC_CLOSE);
+
+const ClosingCase CLOSING_CASES[] = {
+    {"Escape", Closing::Escape, true, {}, true},
+    {"EscapeWithSystemCommandsKept", Closing::Escape, false, {}, true},
+    {"CloseBox", Closing::CloseBox, true, {SYS_CLOSE}, true},
+    {"CloseBoxWithSystemCommandsKept", Closing::CloseBox, false, {SYS_CLOSE}, false},
+    {"AltF4", Closing::AltF4, true, {SYS_CLOSE}, true},
+    {"AltF4WithSystemCommandsKept", Closing::AltF4, false, {SYS_CLOSE}, false},
+};
+
+class DialogClosingTest : public TestDialogFixture,
+                          public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(DialogClosingTest, EndsTheDialogWithCancelOrKeepsIt) {
+    const ClosingCase& c = GetParam();
+    dialog.passSysCommandsOn = c.passSysCommandsOn;
     dialog.GetDlgItem(IDC_LIST)->SetFocus();
-    Key(Qt::Key_Escape);
-    EXPECT_EQ(dialog.GetEndResult(), IDCANCEL);
-    EXPECT_FALSE(Window()->isVisible());
+    dialog.calls.clear();
+    switch (c.closing) {
+        case Closing::Escape:
+            Key(Qt::Key_Escape);
+            break;
+        case Closing::CloseBox:
+            Window()->close();
+            break;
+        case Closing::AltF4:
+            Key(Qt::Key_F4, Qt::AltModifier);
+            break;
+    }
+    EXPECT_EQ(dialog.calls, c.calls);
+    EXPECT_EQ(dialog.GetEndResult(), c.ends ? std::optional<INT_PTR>(IDCANCEL) : std::nullopt);
+    EXPECT_EQ(Window()->isVisible(), !c.ends);
 }
 
-TEST_F(DialogTest, TheCloseBoxIsTheCloseSystemCommand) {
-    dialog.passSysCommandsOn = false;
-    Window()->close();
-    EXPECT_EQ(dialog.calls, std::vector<std::string>{"sys " + std::to_string(SC_CLOSE)});
-    EXPECT_FALSE(dialog.GetEndResult());
-    EXPECT_TRUE(Window()->isVisible());
-
-    dialog.passSysCommandsOn = true;
-    Window()->close();
-    EXPECT_EQ(dialog.GetEndResult(), IDCANCEL);
-}
-
-TEST_F(DialogTest, AltF4IsTheCloseSystemCommand) {
-    Key(Qt::Key_F4, Qt::AltModifier);
-    EXPECT_EQ(dialog.calls, std::vector<std::string>{"sys " + std::to_string(SC_CLOSE)});
-    EXPECT_EQ(dialog.GetEndResult(), IDCANCEL);
-}
+INSTANTIATE_TEST_SUITE_P(Ways, DialogClosingTest, ::testing::ValuesIn(CLOSING_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DialogTest, MinimizeByDefaultProcessing) {
     dialog.GetSystemMenu()->AppendMenu(MF_STRING, SC_MINIMIZE, "&Minimize");
@@ -282,14 +319,14 @@ TEST_F(DialogTest, AModalDialogBelongsToItsParentsWindowOrElseToTheMainWindow) {
         QWidget* owner = nullptr;
         Qt::WindowModality modality = Qt::NonModal;
         QPoint offCentre;
-        QTimer::singleShot(0, [&] {
-            const QWidget* shown = box.GetSafeHwnd();
-            owner = shown->parentWidget();
-            modality = shown->windowModality();
-            offCentre = shown->geometry().center() - Window()->geometry().center();
+        const ModalDriver look([&](QWidget& shown) {
+            owner = shown.parentWidget();
+            modality = shown.windowModality();
+            offCentre = shown.geometry().center() - Window()->geometry().center();
             box.EndDialog(IDOK);
         });
         EXPECT_EQ(box.DoModal(), IDOK);
+        EXPECT_TRUE(look.Ran());
         EXPECT_EQ(owner, Window());
         EXPECT_EQ(modality, Qt::WindowModal);
         EXPECT_LE(offCentre.manhattanLength(), 2);
@@ -301,14 +338,41 @@ TEST_F(DialogTest, AModalDialogBelongsToItsParentsWindowOrElseToTheMainWindow) {
 TEST(DialogModal, DoModalRunsUntilEndDialogThenDestroysTheWindow) {
     TestDialog dialog;
     QWidget* seen = nullptr;
-    QTimer::singleShot(0, [&] {
-        seen = QApplication::activeModalWidget();
+    const ModalDriver end([&](QWidget& modal) {
+        seen = &modal;
         dialog.EndDialog(42);
     });
     EXPECT_EQ(dialog.DoModal(), 42);
+    EXPECT_TRUE(end.Ran());
     EXPECT_NE(seen, nullptr);
     EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
     EXPECT_EQ(dialog.list.GetSafeHwnd(), nullptr);
+}
+
+// The failure is caught here so that this test can look at what follows it: the box ends all
+// the same, at once, and the failure is reported.
+TEST(DialogModal, AnAssertionFailingInsideTheBoxEndsTheBoxAndIsReported) {
+    TestDialog dialog;
+    testing::TestPartResultArray failures;
+    int ran = 0;
+    INT_PTR result = 0;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        const testing::ScopedFakeTestPartResultReporter catcher(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        const ModalDriver failing([&](QWidget&) {
+            ++ran;
+            ASSERT_TRUE(false) << "made to fail inside the box";
+            dialog.EndDialog(IDOK);
+        });
+        result = dialog.DoModal();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds{5});
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(result, IDCANCEL) << "closed by the driver, not by the skipped EndDialog";
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.GetTestPartResult(0).fatally_failed());
+    EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
 }
 
 // A fixed label whose text is wider than its place at Windows' base units: eight W, each
@@ -404,15 +468,17 @@ TEST(MessageBoxes, TheFrameworksOwnBoxShowsPlainText) {
     QString shown;
     Qt::TextFormat format = Qt::RichText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    const ModalDriver look([&](QWidget& modal) {
+        auto* box = qobject_cast<QMessageBox*>(&modal);
         ASSERT_NE(box, nullptr);
         shown = box->text();
         format = box->textFormat();
         icon = box->icon();
-        box->accept();
+        ASSERT_NE(DefaultButton(*box), nullptr);
+        DefaultButton(*box)->click();
     });
     EXPECT_EQ(ShowMessageBox({nullptr, "<b>bold</b>", "Caption", MB_ICONINFORMATION}), IDOK);
+    EXPECT_TRUE(look.Ran());
     EXPECT_EQ(shown, QStringLiteral("<b>bold</b>"));
     EXPECT_EQ(format, Qt::PlainText);
     EXPECT_EQ(icon, QMessageBox::Information);
@@ -426,12 +492,10 @@ TEST_F(DialogTest, TheFrameworksOwnBoxShowsEachLineAsGivenCentredOverItsOwner) {
     int linesShown = 0;
     int labelWidth = 0;
     QPoint offCentre;
-    QTimer::singleShot(0, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        ASSERT_NE(box, nullptr);
+    const ModalDriver look([&](QWidget& box) {
         QEvent layoutRequest(QEvent::LayoutRequest);  // on which Qt sizes its box anew
-        QApplication::sendEvent(box, &layoutRequest);
-        for (const QLabel* label : box->findChildren<QLabel*>()) {
+        QApplication::sendEvent(&box, &layoutRequest);
+        for (const QLabel* label : box.findChildren<QLabel*>()) {
             if (label->text() == text) {
                 const QFontMetrics metrics(label->font());
                 lineWidth = metrics.horizontalAdvance(line);
@@ -439,10 +503,10 @@ TEST_F(DialogTest, TheFrameworksOwnBoxShowsEachLineAsGivenCentredOverItsOwner) {
                 linesShown = label->heightForWidth(labelWidth) / metrics.lineSpacing();
             }
         }
-        offCentre = box->geometry().center() - Window()->geometry().center();
-        box->close();
+        offCentre = box.geometry().center() - Window()->geometry().center();
     });
     dialog.MessageBox(text.toStdString(), "Caption", MB_ICONINFORMATION);
+    ASSERT_TRUE(look.Ran());
     ASSERT_GT(lineWidth, 500) << "a line Qt would wrap";
     ASSERT_LT(lineWidth, 700) << "a box that fits on the screen";
     EXPECT_GE(labelWidth, lineWidth);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "TestExitStatus.h"
 #include "WinApp.h"
 
 int main(int argc, char* argv[]) {
@@ -14,5 +15,5 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     AfxApplyClassicLook();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return quernet::test::TestExitStatus(RUN_ALL_TESTS());
 }

@@ -78,6 +78,37 @@ TEST_F(IpAddressCtrlTest, ArrowsCrossFieldBorders) {
     EXPECT_EQ(Focused(), Fields()[1]);
 }
 
+TEST_F(IpAddressCtrlTest, DeleteRemovesTheDigitAfterTheCursorInItsField) {
+    Type("12.34");
+    QTest::keyClick(Focused(), Qt::Key_Home);
+    QTest::keyClick(Focused(), Qt::Key_Delete);
+    EXPECT_EQ(Read(), (std::array<int, 5>{2, 12, 4, 0, 0}));
+    QTest::keyClick(Focused(), Qt::Key_End);
+    QTest::keyClick(Focused(), Qt::Key_Delete);  // nothing after the cursor: the next field stays
+    EXPECT_EQ(Read(), (std::array<int, 5>{2, 12, 4, 0, 0}));
+    EXPECT_EQ(Focused(), Fields()[1]);
+}
+
+TEST_F(IpAddressCtrlTest, HomeAndEndMoveWithinTheField) {
+    Type("5");
+    QTest::keyClick(Focused(), Qt::Key_Home);
+    Type("1");
+    EXPECT_EQ(Read(), (std::array<int, 5>{1, 15, 0, 0, 0}));
+    EXPECT_EQ(Focused(), Fields()[0]);
+    QTest::keyClick(Focused(), Qt::Key_End);
+    Type("0");  // a third digit at the end moves on
+    EXPECT_EQ(Read(), (std::array<int, 5>{1, 150, 0, 0, 0}));
+    EXPECT_EQ(Focused(), Fields()[1]);
+}
+
+TEST_F(IpAddressCtrlTest, TypingOverASelectionReplacesIt) {
+    dialog.ip.SetAddress(MAKEIPADDRESS(10, 20, 30, 40));
+    QTest::mouseDClick(Fields()[1], Qt::LeftButton);
+    ASSERT_EQ(Fields()[1]->selectedText(), QStringLiteral("20"));
+    Type("9");
+    EXPECT_EQ(Read(), (std::array<int, 5>{4, 10, 9, 30, 40}));
+}
+
 struct PasteCase {
     const char* text;
     std::array<int, 5> expected;

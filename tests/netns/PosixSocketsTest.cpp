@@ -9,9 +9,10 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -315,15 +316,22 @@ TEST_F(PosixSocketsTest, SocketOptionsThatCannotBeSetAreReportedWithTheirErrorNu
 }
 
 TEST_F(PosixSocketsTest, SocketsGetAsLargeAReceiveBufferAsAUserMay) {
-    long allowed = 0;
-    std::ifstream("/proc/sys/net/core/rmem_max") >> allowed;
-    ASSERT_GT(allowed, 0);
+    // What any socket may get: the kernel caps a request at net.core.rmem_max, which kernels
+    // before 6.10 do not show inside a network namespace, and grants twice that for its own
+    // bookkeeping.
+    const int plain = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(plain, 0);
+    const int askedTooMuch = std::numeric_limits<int>::max() / 2;
+    ASSERT_EQ(setsockopt(plain, SOL_SOCKET, SO_RCVBUF, &askedTooMuch, sizeof askedTooMuch), 0);
+    int mayHave = 0;
+    socklen_t length = sizeof mayHave;
+    ASSERT_EQ(getsockopt(plain, SOL_SOCKET, SO_RCVBUF, &mayHave, &length), 0);
+    close(plain);
+
     const SocketHandle s = Keep(sockets.Socket());
     const auto size = posix::IntOption(s, SOL_SOCKET, SO_RCVBUF);
     ASSERT_TRUE(size) << std::strerror(size.Error());
-
-    // The kernel doubles what it grants, for its own bookkeeping.
-    EXPECT_GE(size.Value(), 2 * std::min(allowed, 4L * 1024 * 1024));
+    EXPECT_GE(size.Value(), std::min(mayHave, 8 * 1024 * 1024));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The countdown after a successful "Send", driven tick by tick: the bar, the automatic search
 // at the last tick, and a search by the user that cancels it.
 
+#include <QAbstractEventDispatcher>
 #include <ostream>
 #include <string>
 
@@ -12,8 +13,9 @@ namespace {
 
 class CountdownTest : public DialogFixture {
   protected:
-    /// Selects a unit, sends it a fixed address, and queues its reply for the search that follows.
-    void SendTo(const std::string& indexPart) {
+    /// Selects a unit, sends it a fixed address, and queues its reply for the search that follows
+    /// unless it is told not to answer then.
+    void SendTo(const std::string& indexPart, bool answersAfterwards = true) {
         if (dialog.m_ctrlNewIp.IsBlank()) {
             ASSERT_NO_FATAL_FAILURE(TypeNewAddresses({"10", "0", "0", "42"},
                                                      {"255", "255", "255", "0"}, BLANK_ADDRESS));
@@ -22,7 +24,9 @@ class CountdownTest : public DialogFixture {
         Click(IDC_SEND);
         ASSERT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Armed);
         ASSERT_TRUE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
-        Arrive(UnitReply('0', indexPart));
+        if (answersAfterwards) {
+            Arrive(UnitReply('0', indexPart));
+        }
         probesAtSend = Probes();
     }
 
@@ -101,6 +105,43 @@ TEST_F(CountdownTest, FindWhileCountingCancelsWithoutASecondSearch) {
     EXPECT_FALSE(SendBarShown());
     EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Idle);
     EXPECT_FALSE(Tick()) << "the timer has stopped";
+    EXPECT_EQ(Probes(), probesAtSend + 1);
+}
+
+TEST_F(CountdownTest, TicksEveryHalfSecond) {
+    ASSERT_NO_FATAL_FAILURE(SendTo(FIRST_INTERFACE));
+    const QList<QAbstractEventDispatcher::TimerInfo> timers =
+        QAbstractEventDispatcher::instance()->registeredTimers(&Window());
+    ASSERT_EQ(timers.size(), 1);
+    EXPECT_EQ(timers.front().interval, 500);
+}
+
+// A message box runs a loop of its own, in which ticks arrive.
+TEST_F(CountdownTest, ATickDuringTheBoxOfTheUsersFindEndsTheCountdownWithoutASecondSearch) {
+    ASSERT_NO_FATAL_FAILURE(SendTo(FIRST_INTERFACE, false));
+    ASSERT_TRUE(Tick());
+    bool tickedInTheBox = false;
+    boxes.onShow = [&](const MessageBoxRequest&) { tickedInTheBox = Tick(); };
+    Click(IDC_FIND);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"No Units Found!"});
+    EXPECT_TRUE(tickedInTheBox);
+    EXPECT_FALSE(SendBarShown());
+    EXPECT_FALSE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_IDLE);
+    EXPECT_EQ(Probes(), probesAtSend + 1) << "only the user's search";
+}
+
+TEST_F(CountdownTest, NoTickReachesTheBoxOfTheCountdownsOwnSearch) {
+    ASSERT_NO_FATAL_FAILURE(SendTo(FIRST_INTERFACE, false));
+    ASSERT_TRUE(Tick());
+    ASSERT_TRUE(Tick());
+    bool tickedInTheBox = true;
+    boxes.onShow = [&](const MessageBoxRequest&) { tickedInTheBox = Tick(); };
+    ASSERT_TRUE(Tick());
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"No Units Found!"});
+    EXPECT_FALSE(tickedInTheBox) << "the timer stops before the search";
+    EXPECT_FALSE(SendBarShown());
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_IDLE);
     EXPECT_EQ(Probes(), probesAtSend + 1);
 }
 

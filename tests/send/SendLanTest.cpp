@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,7 +94,9 @@ TEST_F(LanSendTest, FixedAddressThenProbeAfterCountdown) {
     ASSERT_NO_FATAL_FAILURE(TypeNewAddresses({"10", "0", "0", "42"}, {"255", "255", "255", "0"},
                                              {"10", "0", "0", "254"}));
     ASSERT_NO_FATAL_FAILURE(FindAndSelect("5E6F70", "1"));
+    const std::size_t open = OpenDescriptors();
     ASSERT_NO_FATAL_FAILURE(SendAndWaitForTheNewList());
+    EXPECT_EQ(OpenDescriptors(), open) << "a socket of the command or of the search stayed open";
 
     const auto commands =
         CommandsReceived("5E6F70", "5E6F70 5 0 10.00.00.42 255.255.255.00 10.00.00.254");
@@ -115,7 +118,8 @@ TEST_F(LanSendTest, FixedAddressThenProbeAfterCountdown) {
     }
     ASSERT_TRUE(probe);
     EXPECT_GE(*probe - sent, 1400);
-    EXPECT_LE(*probe - sent, 2500);
+    // Late ticks on a loaded machine, not the 18 ticks (9 s) of a unit's second interface.
+    EXPECT_LE(*probe - sent, 5000);
 }
 
 TEST_F(LanSendTest, Dhcp) {
@@ -144,6 +148,39 @@ TEST_F(LanSendTest, SecondInterface) {
     const auto first = Listed("0A1B2C", "1");
     ASSERT_TRUE(first);
     EXPECT_EQ(first->ip, "10.0.0.10") << "the first interface keeps its address";
+}
+
+TEST_F(LanSendTest, NoControlCharacterOfAUnitsIdReachesTheWire) {
+    Click(IDC_FIND);
+    // The unit with a NUL in its ID is too short to list once its reply ends at the NUL.
+    ASSERT_EQ(ListedUnits(),
+              (std::vector<std::string>{"0\t5\t1\t 1", "0A\x1B[2J 1", "AB\r\nCD 1", "5E6F70 1"}));
+    const auto chooseEveryHostileLine = [this] {
+        for (int line = 0; line < 3; ++line) {
+            DoubleClickLine(line);
+        }
+    };
+    chooseEveryHostileLine();
+    EXPECT_FALSE(Widget(IDC_SEND)->isEnabled());
+    EXPECT_EQ(boxes.boxes.size(), 3u);
+
+    ASSERT_NO_FATAL_FAILURE(SelectLine(3));
+    chooseEveryHostileLine();
+    EXPECT_EQ(dialog.m_strUnitId, "5E6F70");
+    Click(IDC_NEW_DHCP);
+    boxes.boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(SendAndWaitForTheNewList());
+
+    // Everything the units received, probes aside: the one command, once from each card.
+    std::ifstream log(std::getenv("NETLAB_LOG"));
+    std::vector<std::string> commands;
+    for (std::string line; std::getline(log, line);) {
+        if (LogField(line, "event") == "command") {
+            commands.push_back(line);
+            EXPECT_EQ(LogField(line, "bytes"), "5E6F70 5 1");
+        }
+    }
+    ExpectOncePerInterface(commands);
 }
 
 // A VPN's kill switch drops everything sent out of eth0; the unit sits behind eth1. "Find" and

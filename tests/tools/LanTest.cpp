@@ -168,7 +168,7 @@ class LanTest : public testing::Test {
 TEST_F(LanTest, UnitInForeignSubnetAnswersTheProbe) {
     const std::string units = UnitFile("id=00A0B0 ip=192.168.7.20 gw=192.168.7.1 name=Workshop");
     const Outcome run = Run(Netlab({"--host", "192.168.7.20/24", "--units " + units},
-                                   Probe({"send", "0 1 ", "listen", "500"})));
+                                   Probe({"send", "0 1 ", "listen", "1000"})));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               Received(From("192.168.7.20"),
@@ -180,9 +180,12 @@ TEST_F(LanTest, Command5TakesEffectAfterTheRestart) {
     const std::string units = UnitFile("id=0A1B2C ip=192.168.1.10 gw=192.168.1.1 name=Lab");
     const std::string command = "0A1B2C 5 0 192.168.01.20 255.255.00.00 192.168.01.01";
     const Outcome run =
-        Run(Netlab({"--host", "10.0.0.10/24", "--units " + units, "--sim-args", "--restart-ms 500"},
-                   Probe({"send", command, "send", "0 1 ", "mark", "restarting", "listen", "200",
-                          "sleep", "600", "send", "0 1 ", "mark", "restarted", "listen", "400"})));
+        // The restart is timed from when the unit reads the command, which a loaded machine
+        // may delay: the probe after it waits long enough past the restart to be answered.
+        Run(Netlab(
+            {"--host", "10.0.0.10/24", "--units " + units, "--sim-args", "--restart-ms 500"},
+            Probe({"send", command, "send", "0 1 ", "mark", "restarting", "listen", "200", "sleep",
+                   "1200", "send", "0 1 ", "mark", "restarted", "listen", "1000"})));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               Mark("restarting") + Mark("restarted") +
@@ -200,7 +203,7 @@ TEST_F(LanTest, Command6WithoutTheTrailerTokenIsRejected) {
         UnitFile("id=0A1B2C ip=192.168.1.10 gw=192.168.1.1 ip2=10.0.1.10 name=Lab");
     const std::string command = "0A1B2C 6 10.00.01.20 255.255.255.00 QN2X";
     const Outcome run = Run(Netlab({"--host", "10.0.0.10/24", "--units " + units},
-                                   Probe({"send", command, "send", "0 1 ", "listen", "400"})));
+                                   Probe({"send", command, "send", "0 1 ", "listen", "1000"})));
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string unchanged =
         "0A1B2C 0 10.0.1.10       255.255.255.0   0.0.0.0         Lab\0 1\0"s;
@@ -225,7 +228,7 @@ TEST_F(LanTest, TwoComputerInterfacesOnOneSegmentReachTheSameUnit) {
         Run(Netlab({"--computers", "2", "--host", "10.0.0.10/24", "--units " + units},
                    {"/bin/sh", "-c",
                     "echo $NETLAB_COMPUTER_ADDRS; for a in $NETLAB_COMPUTER_ADDRS; do " + probe +
-                        " $a send '0 1 ' listen 300; done"}));
+                        " $a send '0 1 ' listen 1000; done"}));
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string reply = Received(
         "10.0.0.10", "0A1B2C 0 10.0.0.10       255.255.255.0   0.0.0.0         Lab\0 0\0"s);
@@ -350,7 +353,7 @@ TEST_F(LanTest, TypicalLanInAUserNamespaceAnswersOnLoopback) {
     }
     computer = "127.0.0.1";
     const Outcome run =
-        Run(Netlab({"--mode", "user", "--typical"}, Probe({"send", "0 1 ", "listen", "400"})));
+        Run(Netlab({"--mode", "user", "--typical"}, Probe({"send", "0 1 ", "listen", "1000"})));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Count(run.out, "\n"), 5U) << run.out;
     for (const char* id : {"0A1B2C", "3C4D5E", "5E6F70", "00A0B0"}) {

@@ -41,6 +41,10 @@ TEST(UnitSpecTest, RejectsWhatIsNoUnit) {
         "id=01 ip=10.0.0.1 colour=red",
         "id=01 ip=10.0.0.1 mask2=255.0.0.0",  // second interface without address
         "id=01 ip=10.0.0.1 stray",
+        "id=0\\q ip=10.0.0.1",     // an escape that means nothing
+        "id=0\\x4 ip=10.0.0.1",    // \x with one digit
+        "id=0\\x20A ip=10.0.0.1",  // a blank would end the ID
+        "id=AB\\ ip=10.0.0.1",     // a lone backslash at the end
     };
     for (const char* spec : bad) {
         std::string error;
@@ -57,6 +61,13 @@ TEST(UnitSpecTest, NameTakesTheRestAndDefaultsApply) {
     EXPECT_EQ(DottedAddress(unit.second->mask), "255.255.255.0");
     EXPECT_EQ(unit.delay, milliseconds(40));
     EXPECT_EQ(ShownId(unit), "001a2b");
+}
+
+TEST(UnitSpecTest, AHostileIdHoldsTheBytesItsEscapesName) {
+    EXPECT_EQ(Unit("id=0\\t5\\t1\\t ip=10.0.0.1").id, "0\t5\t1\t");
+    EXPECT_EQ(Unit("id=AB\\r\\nCD ip=10.0.0.1").id, "AB\r\nCD");
+    EXPECT_EQ(Unit("id=0A\\e[2J ip=10.0.0.1").id, "0A\x1B[2J");
+    EXPECT_EQ(Unit("id=AB\\x00CD\\\\ ip=10.0.0.1").id, std::string("AB\0CD\\", 6));
 }
 
 struct ReplyCase {

@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <filesystem>
+#include <iterator>
 #include <utility>
 
 #include "ContextMenuRequest.h"
@@ -180,7 +182,7 @@ bool DialogFixtureOn<SocketsKind>::SendBarShown() const {
 }
 
 template <class SocketsKind>
-std::string DialogFixtureOn<SocketsKind>::SaveScreenshot(const std::string& name) const {
+QImage DialogFixtureOn<SocketsKind>::SaveScreenshot(const std::string& name) const {
     return test::SaveScreenshot(Window(), name);
 }
 
@@ -229,6 +231,11 @@ void LanDialogFixture::SetUp() {
     if (!quernet::InPrivateNetworkNamespace()) {
         GTEST_SKIP() << "needs the network namespace of a simulated LAN (tools/netlab/netlab)";
     }
+}
+
+std::size_t LanDialogFixture::OpenDescriptors() {
+    const std::filesystem::directory_iterator open("/proc/self/fd");
+    return static_cast<std::size_t>(std::distance(begin(open), end(open)));
 }
 
 }  // namespace quernet::test

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QListWidget>
 #include <QWidget>
 #include <array>
@@ -90,8 +91,8 @@ class DialogFixtureOn : public ::testing::Test {
     bool SendBarShown() const;
 
     /// Writes the window as <name>.png into the build tree's screenshots folder; returns the
-    /// path.
-    std::string SaveScreenshot(const std::string& name) const;
+    /// picture as written.
+    QImage SaveScreenshot(const std::string& name) const;
 
     SocketsKind sockets;
     MessageBoxRecorder boxes;
@@ -128,6 +129,8 @@ class DialogFixture : public DialogFixtureOn<FakeSockets> {
 class LanDialogFixture : public DialogFixtureOn<PosixSockets> {
   protected:
     void SetUp() override;
+    /// How many file descriptors the process holds open: the sockets a run forgot show here.
+    static std::size_t OpenDescriptors();
 };
 
 }  // namespace quernet::test

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quernet::test {
@@ -26,17 +29,6 @@ std::string Row(std::string_view ip, std::string_view mask, std::string_view gw,
 TEST(DisplayRow, ShownOnlyWhenLongerThan41) {
     EXPECT_FALSE(IsShownUnitRow(std::string(41, 'x')));
     EXPECT_TRUE(IsShownUnitRow(std::string(42, 'x')));
-}
-
-TEST(DisplayRow, ColumnsStartPastTheirThresholds) {
-    const std::string shown =
-        MakeDisplayRow(Row("10.0.0.5", "255.0.0.0", "10.0.0.1", "Pump 3 1"), MonoWidth);
-    EXPECT_EQ(shown.find("0 "), 10u);         // DHCP
-    EXPECT_EQ(shown.find("10.0.0.5"), 18u);   // IP address
-    EXPECT_EQ(shown.find("255.0.0.0"), 36u);  // netmask
-    EXPECT_EQ(shown.find("10.0.0.1"), 55u);   // gateway
-    EXPECT_EQ(shown.find("Pump 3 1"), 73u);   // name, Idx behind it unaligned
-    EXPECT_EQ(shown.substr(0, 6), "0A1B2C");
 }
 
 // A proportional font: a blank is 3 pixels, other characters 4 to 10 by their code, so the
@@ -67,49 +59,84 @@ TEST(DisplayRow, EachColumnStartsAtTheFirstPlacePastItsThreshold) {
     }
 }
 
-TEST(DisplayRow, ClosesUpBlanksLeadingTheAddressColumns) {
-    // Right-aligned addresses: the blanks in front of each are removed whole.
-    const std::string row = "0A1B2C 1        10.0.0.5       255.0.0.0        10.0.0.1 N 1";
-    const std::string shown = MakeDisplayRow(row, [](std::string_view) { return 1000; });
-    EXPECT_EQ(shown, "0A1B2C 1 10.0.0.5 255.0.0.0 10.0.0.1 N 1");
+/// A line with each text starting at its place and blanks between.
+std::string Placed(std::initializer_list<std::pair<std::size_t, std::string_view>> texts) {
+    std::string line;
+    for (const auto& [place, text] : texts) {
+        line.resize(place, ' ');
+        line += text;
+    }
+    return line;
 }
 
-TEST(DisplayRow, FortyTwoCharactersEndingInBlankIsClosedUpAndKept) {
-    const std::string row = "0A1B2C 0 192.168.100.100 255.255.255.000  ";
-    ASSERT_EQ(row.size(), 42u);
-    ASSERT_TRUE(IsShownUnitRow(row));
-    const std::string shown = MakeDisplayRow(row, [](std::string_view) { return 1000; });
-    EXPECT_EQ(shown, row.substr(0, 41));
+int WideWidth(std::string_view text) {
+    return static_cast<int>(text.size()) * 100;
 }
 
-TEST(DisplayRow, WideTextInFrontOfAColumnGetsNoBlank) {
-    const std::string row = Row("10.0.0.5", "255.0.0.0", "10.0.0.1", "N 1");
-    const std::string shown = MakeDisplayRow(
-        row, [](std::string_view text) { return static_cast<int>(text.size()) * 100; });
-    EXPECT_EQ(shown, "0A1B2C 0 10.0.0.5 255.0.0.0 10.0.0.1 N 1");
+struct ShownCase {
+    const char* name;
+    std::string row;
+    TextWidth width;
+    std::string shown;
+};
+
+void PrintTo(const ShownCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST(DisplayRow, ExtraBlanksAfterAColumnStayInFrontOfTheNext) {
-    // The gateway is followed by three blanks: the name step inserts after the first of them.
-    const std::string shown =
-        MakeDisplayRow(Row("10.0.0.5", "255.0.0.0", "10.0.0.1", "   Name 1"), MonoWidth);
-    EXPECT_EQ(shown.find("Name 1"), 73u + 3u);
+class DisplayRowTest : public testing::TestWithParam<ShownCase> {};
+
+TEST_P(DisplayRowTest, ShowsTheRowWithItsColumnsInPlace) {
+    EXPECT_EQ(MakeDisplayRow(GetParam().row, GetParam().width), GetParam().shown);
 }
 
-TEST(DisplayRow, RowWithoutBlankAfterAColumnKeepsItsAlignmentSoFar) {
-    const std::string row = "0A1B2C 1 10.0.0.5_______________________________";
-    const std::string shown = MakeDisplayRow(row, MonoWidth);
-    EXPECT_EQ(shown.substr(0, 6), "0A1B2C");  // nothing put in front of the ID
-    EXPECT_EQ(shown.find('1', 6), 10u);       // DHCP moved
-    EXPECT_EQ(shown.find("10.0.0.5"), 18u);   // IP moved; no blank follows it, so nothing more
-    EXPECT_EQ(shown.size(), row.size() + 3 + 6);
-}
-
-TEST(DisplayRow, BlankWithoutWidthCannotLoopForever) {
-    const std::string row = Row("10.0.0.5", "255.0.0.0", "10.0.0.1", "N 1");
-    const std::string shown = MakeDisplayRow(row, [](std::string_view) { return 0; });
-    EXPECT_EQ(shown, "0A1B2C 0 10.0.0.5 255.0.0.0 10.0.0.1 N 1");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DisplayRowTest,
+    testing::Values(
+        ShownCase{"ColumnsStartPastTheirThresholds",
+                  Row("10.0.0.5", "255.0.0.0", "10.0.0.1", "Pump 3 1"), MonoWidth,
+                  Placed({{0, "0A1B2C"},
+                          {10, "0"},
+                          {18, "10.0.0.5"},
+                          {36, "255.0.0.0"},
+                          {55, "10.0.0.1"},
+                          {73, "Pump 3 1"}})},
+        // Addresses padded on the right: their blanks offset the next column only.
+        ShownCase{"BlanksAfterAnAddressStayInFrontOfTheNextColumnOnly",
+                  "0A1B2C 0 10.0.0.5        255.0.0.0       10.0.0.1        Pump 1", MonoWidth,
+                  Placed({{0, "0A1B2C"},
+                          {10, "0"},
+                          {18, "10.0.0.5"},
+                          {36 + 7, "255.0.0.0"},
+                          {55 + 6, "10.0.0.1"},
+                          {73 + 7, "Pump 1"}})},
+        ShownCase{"ExtraBlanksBeforeTheNameStayInFrontOfIt",
+                  Row("10.0.0.5", "255.0.0.0", "10.0.0.1", "   Name 1"), MonoWidth,
+                  Placed({{0, "0A1B2C"},
+                          {10, "0"},
+                          {18, "10.0.0.5"},
+                          {36, "255.0.0.0"},
+                          {55, "10.0.0.1"},
+                          {73 + 3, "Name 1"}})},
+        // Nothing in front of the ID; no blank after the IP address, so nothing more moves.
+        ShownCase{
+            "NoBlankAfterAColumnKeepsTheAlignmentSoFar",
+            "0A1B2C 1 10.0.0.5_______________________________", MonoWidth,
+            Placed({{0, "0A1B2C"}, {10, "1"}, {18, "10.0.0.5_______________________________"}})},
+        // Right-aligned addresses in a font too wide for any step: their leading blanks go.
+        ShownCase{"BlanksLeadingTheAddressColumnsAreClosedUp",
+                  "0A1B2C 1        10.0.0.5       255.0.0.0        10.0.0.1 N 1", WideWidth,
+                  "0A1B2C 1 10.0.0.5 255.0.0.0 10.0.0.1 N 1"},
+        ShownCase{"FortyTwoCharactersEndingInBlanksAreClosedUpAndKept",
+                  "0A1B2C 0 192.168.100.100 255.255.255.000  ", WideWidth,
+                  "0A1B2C 0 192.168.100.100 255.255.255.000 "},
+        ShownCase{"WideTextInFrontOfAColumnGetsNoBlank",
+                  Row("10.0.0.5", "255.0.0.0", "10.0.0.1", "N 1"), WideWidth,
+                  "0A1B2C 0 10.0.0.5 255.0.0.0 10.0.0.1 N 1"},
+        ShownCase{"BlankWithoutWidthCannotLoopForever",
+                  Row("10.0.0.5", "255.0.0.0", "10.0.0.1", "N 1"),
+                  [](std::string_view) { return 0; }, "0A1B2C 0 10.0.0.5 255.0.0.0 10.0.0.1 N 1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DisplayRow, MakingTwiceGivesTheSameLine) {
     const std::string row = Row("10.0.0.5", "255.0.0.0", "10.0.0.1", "N 1");

@@ -3,9 +3,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "DialogFixture.h"
+#include "Golden.h"
 #include "MainDialogTemplate.h"
+#include "Screenshot.h"
+#include "TemplateText.h"
 
 namespace quernet::test {
 namespace {
@@ -64,8 +70,11 @@ TEST_F(MainWindowTest, TitleSizeAndIcon) {
     EXPECT_FALSE(dialog.GetSafeHwnd()->windowIcon().isNull());
 }
 
-TEST_F(MainWindowTest, TemplateHasAllItsControlsOfTheirKinds) {
-    EXPECT_EQ(MainDialogTemplate().items.size(), 39u);
+TEST(MainTemplate, IsTheWindowAsDrawn) {
+    EXPECT_EQ(TemplateText(MainDialogTemplate()), Golden("main-dialog.txt"));
+}
+
+TEST_F(MainWindowTest, TemplateControlsAreOfTheirKinds) {
     const std::pair<int, const std::type_info*> kinds[] = {
         {IDC_FIND, &typeid(CButton)},
         {IDC_SEND, &typeid(CButton)},
@@ -175,31 +184,52 @@ TEST_F(MainWindowTest, TheListGettingTheFocusMakesTheHiddenButtonTheDefaultForGo
     EXPECT_FALSE(qobject_cast<QPushButton*>(Widget(IDC_FIND))->isDefault());
 }
 
-TEST_F(MainWindowTest, EnterInAnAddressRunsTheHiddenDefaultButton) {
-    auto& list = Item<CListBox>(IDC_UNIT_LIST);
-    list.AddString("0A1B2C 0 10.0.0.10 255.0.0.0 0.0.0.0 Lab 1");
-    dialog.GetDlgItem(IDC_UNIT_LIST)->SetFocus();
+// Enter clicks the focused push button, elsewhere the default one: "Find" until the list has had
+// the focus, from then on the hidden button that selects the chosen line's unit.
+struct EnterCase {
+    const char* name;
+    bool listHadTheFocus;
+    int chosenLine;
+    int focus;
+    bool findRuns;
+    const char* selectedId;
+};
 
-    // With no line selected the selection does nothing.
-    dialog.GetDlgItem(IDC_NEW_IP)->SetFocus();
-    PressKey(Qt::Key_Return);
-    EXPECT_FALSE(dialog.GetDlgItem(IDC_SEND)->IsWindowEnabled());
-
-    // The hidden button's click selects the chosen line's unit.
-    list.SetCurSel(0);
-    PressKey(Qt::Key_Return);
-    EXPECT_EQ(dialog.m_strSelId, "0A1B2C");
-    EXPECT_TRUE(dialog.GetDlgItem(IDC_SEND)->IsWindowEnabled());
-    EXPECT_TRUE(boxes.boxes.empty());
+void PrintTo(const EnterCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST_F(MainWindowTest, EnterOnFindClicksFindItself) {
-    dialog.GetDlgItem(IDC_UNIT_LIST)->SetFocus();
-    dialog.GetDlgItem(IDC_FIND)->SetFocus();
+const EnterCase ENTER_CASES[] = {
+    {"OnFind", false, LB_ERR, IDC_FIND, true, ""},
+    {"OnFindAfterTheList", true, 0, IDC_FIND, true, ""},
+    {"InAnAddressBeforeTheList", false, 0, IDC_NEW_IP, true, ""},
+    {"InAnAddressWithNoLineChosen", true, LB_ERR, IDC_NEW_IP, false, ""},
+    {"InAnAddressWithALineChosen", true, 0, IDC_NEW_IP, false, "0A1B2C"},
+    {"InTheCheckBoxWithALineChosen", true, 0, IDC_NEW_DHCP, false, "0A1B2C"},
+    {"InTheListWithALineChosen", true, 0, IDC_UNIT_LIST, false, "0A1B2C"},
+};
+
+class EnterKeyTest : public DialogFixture, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterKeyTest, ClicksTheFocusedOrTheDefaultButton) {
+    const EnterCase& c = GetParam();
+    List().AddString("0A1B2C 0 10.0.0.10 255.0.0.0 0.0.0.0 Lab 1");
+    if (c.listHadTheFocus) {
+        dialog.GetDlgItem(IDC_UNIT_LIST)->SetFocus();
+    }
+    List().SetCurSel(c.chosenLine);
+    dialog.GetDlgItem(c.focus)->SetFocus();
     PressKey(Qt::Key_Return);
-    // Find ran: the fake's socket layer was asked for its first socket.
-    EXPECT_FALSE(sockets.Lines("socket").empty());
+    // Find asks the socket layer for its first socket, and tells that no unit answered.
+    EXPECT_EQ(!sockets.Lines("socket").empty(), c.findRuns);
+    EXPECT_EQ(boxes.Texts(), c.findRuns ? std::vector<std::string>{"No Units Found!"}
+                                        : std::vector<std::string>{});
+    EXPECT_EQ(dialog.m_strSelId, c.selectedId);
+    EXPECT_EQ(dialog.GetDlgItem(IDC_SEND)->IsWindowEnabled(), *c.selectedId != '\0');
 }
+
+INSTANTIATE_TEST_SUITE_P(Focus, EnterKeyTest, ::testing::ValuesIn(ENTER_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, TabVisitsTheStopsInTemplateOrder) {
     const int order[] = {IDC_UNIT_LIST,   IDC_NEW_DHCP, IDC_NEW_IP, IDC_NEW_NETMASK,
@@ -211,8 +241,8 @@ TEST_F(MainWindowTest, TabVisitsTheStopsInTemplateOrder) {
 }
 
 TEST_F(MainWindowTest, ScreenshotOfTheMainWindow) {
-    const std::string empty = SaveScreenshot("main-window-start");
-    ASSERT_FALSE(empty.empty());
+    const QImage empty = SaveScreenshot("main-window-start");
+    ASSERT_FALSE(empty.isNull());
     auto& list = Item<CListBox>(IDC_UNIT_LIST);
     for (const char* line : {"0A1B2C 1  10.0.0.10   255.0.0.0   10.0.0.1   Lab bench   2",
                              "0A1B2C 1  10.0.0.11   255.0.0.0   10.0.0.1   Lab bench   1"}) {
@@ -221,9 +251,21 @@ TEST_F(MainWindowTest, ScreenshotOfTheMainWindow) {
     SelectUnit("0A1B2C", "0", "192.168.001.010", "255.255.255.000", "192.168.001.001", "Lab bench",
                "1");
     dialog.m_ctrlNewIp.SetAddress(MAKEIPADDRESS(192, 168, 1, 20));
-    const std::string filled = SaveScreenshot("main-window-unit-selected");
-    ASSERT_FALSE(filled.empty());
-    std::printf("Screenshots: %s %s\n", empty.c_str(), filled.c_str());
+    const QImage filled = SaveScreenshot("main-window-unit-selected");
+    ASSERT_FALSE(filled.isNull());
+
+    // Each picture shows the window as it was: what changed between them, and only that.
+    const auto part = [this](const QImage& shot, int id) {
+        return PartOf(shot, Window(), *Widget(id));
+    };
+    for (const int id : {IDC_UNIT_LIST, IDC_SEL_ID, IDC_SEL_NAME, IDC_NEW_IP}) {
+        EXPECT_NE(part(filled, id), part(empty, id)) << id;
+        EXPECT_TRUE(ShowsSomething(part(filled, id))) << id;
+    }
+    for (const int id : {IDC_FIND, IDC_NEW_NETMASK}) {
+        EXPECT_EQ(part(filled, id), part(empty, id)) << id;
+        EXPECT_TRUE(ShowsSomething(part(empty, id))) << id;
+    }
 }
 
 }  // namespace

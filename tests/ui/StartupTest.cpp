@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 #include "FakeSockets.h"
 #include "MessageBoxRecorder.h"
+#include "ModalDriver.h"
 #include "QuernetApp.h"
 
 namespace quernet::test {
@@ -49,16 +49,14 @@ TEST(Startup, TheMainDialogRunsModallyUntilItEnds) {
     EXPECT_EQ(AfxGetApp(), &app);
     QString title;
     CWnd* mainWindow = nullptr;
-    QTimer::singleShot(0, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
-        title = modal->windowTitle();
+    const ModalDriver end([&](QWidget& modal) {
+        title = modal.windowTitle();
         mainWindow = app.m_pMainWnd;
-        QTest::keyClick(modal, Qt::Key_Escape);
+        QTest::keyClick(&modal, Qt::Key_Escape);
     });
 
     EXPECT_EQ(app.InitInstance(), FALSE);
-
+    EXPECT_TRUE(end.Ran());
     EXPECT_EQ(title, QStringLiteral("Oltrix WEB IP Address Configurator"));
     EXPECT_NE(mainWindow, nullptr);
     EXPECT_EQ(app.m_pMainWnd, nullptr);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <random>
 #include <string>
@@ -241,7 +242,7 @@ TEST(SortUnitRowsTest, LargeListMatchesStableOrder) {
     UnitList expected = list;
     std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
         const auto rank = [](const std::string& r) {
-            const std::uint32_t key = UnitKey(r);
+            const auto key = static_cast<std::uint32_t>(std::strtol(r.c_str(), nullptr, 16));
             return std::pair{key, key != 0 && r.back() == '2' ? 0 : 1};
         };
         return rank(a) < rank(b);

@@ -67,7 +67,8 @@ namespace made for it (exit 3 otherwise). Logs one JSON object per line on stdou
 
 Units (at least one):
   --unit SPEC        one unit (repeatable); SPEC is blank-separated key=value fields:
-                       id=HEX (1-16 digits, required)  dhcp=0|1  ip=A.B.C.D (required)
+                       id=HEX (1-16 digits, required; or with escapes \t \r \n \e \xHH \\
+                         any bytes but a blank: a hostile unit)  dhcp=0|1  ip=A.B.C.D (required)
                        mask=A.B.C.D (255.255.255.0)  gw=A.B.C.D (0.0.0.0)
                        ip2= mask2= gw2=  a second interface (Idx "2")
                        fault=LIST  delay=MS  name=TEXT (last; the rest of SPEC, blanks and all)

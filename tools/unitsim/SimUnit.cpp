@@ -49,6 +49,52 @@ bool IsHexId(std::string_view id) {
            });
 }
 
+/// The bytes of an ID written with escapes: \t, \r, \n, \e (escape), \xHH and \\.
+std::optional<std::string> Unescape(std::string_view text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            bytes += text[i];
+            continue;
+        }
+        if (++i == text.size()) {
+            return std::nullopt;
+        }
+        switch (text[i]) {
+            case 't':
+                bytes += '\t';
+                break;
+            case 'r':
+                bytes += '\r';
+                break;
+            case 'n':
+                bytes += '\n';
+                break;
+            case 'e':
+                bytes += '\x1B';
+                break;
+            case '\\':
+                bytes += '\\';
+                break;
+            case 'x': {
+                unsigned byte = 0;
+                const char* digits = text.data() + i + 1;
+                const auto [end, error] = std::from_chars(
+                    digits, digits + std::min<std::size_t>(2, text.size() - i - 1), byte, 16);
+                if (error != std::errc{} || end != digits + 2) {
+                    return std::nullopt;
+                }
+                bytes += static_cast<char>(byte);
+                i += 2;
+                break;
+            }
+            default:
+                return std::nullopt;
+        }
+    }
+    return bytes;
+}
+
 /// Sets one field of `unit` from key=value; false with `error` set when it is not one.
 bool SetField(SimUnit& unit, std::string_view key, std::string_view value, std::string& error) {
     const auto address = [&](std::uint32_t& field) {
@@ -66,7 +112,13 @@ bool SetField(SimUnit& unit, std::string_view key, std::string_view value, std::
         return *second;
     };
     bool ok = true;
-    if (key == "id") {
+    if (key == "id" && value.find('\\') != std::string_view::npos) {
+        // A hostile unit: its ID holds what the escapes say, control characters and all.
+        const std::optional<std::string> bytes = Unescape(value);
+        ok = bytes && !bytes->empty() && bytes->size() <= MAX_ID_LENGTH &&
+             bytes->find(' ') == std::string::npos;
+        unit.id = bytes.value_or(std::string());
+    } else if (key == "id") {
         ok = IsHexId(value);
         unit.id = value;
     } else if (key == "dhcp") {

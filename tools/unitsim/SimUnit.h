@@ -45,7 +45,8 @@ struct Interface {
 };
 
 struct SimUnit {
-    std::string id;  // hexadecimal, any length from 1 to 16: short and long IDs are faults too
+    std::string id;  // hexadecimal, any length from 1 to 16: short and long IDs are faults too;
+                     // any bytes but a blank for a hostile unit
     int dhcp = 0;
     Interface first;
     std::optional<Interface> second;
@@ -61,8 +62,9 @@ std::optional<std::uint32_t> ParseAddressSetting(std::string_view text);
 /// The ID as the tool shows and addresses it: brought to six characters as a reply's ID is.
 std::string ShownId(const SimUnit& unit);
 
-/// Parses one unit: blank-separated key=value fields id (required), dhcp, ip (required), mask,
-/// gw, ip2, mask2, gw2 (ip2 makes a second interface), fault, delay (ms) and name, which must
+/// Parses one unit: blank-separated key=value fields id (required; hexadecimal, or any bytes
+/// written with the escapes \t, \r, \n, \e, \xHH and \\ for a hostile unit), dhcp, ip (required),
+/// mask, gw, ip2, mask2, gw2 (ip2 makes a second interface), fault, delay (ms) and name, which must
 /// come last and takes the rest of the text. On failure returns nullopt and sets `error`.
 std::optional<SimUnit> ParseUnitSpec(std::string_view spec, std::string& error);
 

@@ -26,11 +26,17 @@ void NotifyingLabel::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
 }
 
-/// With lines of one height the view asks for the size of one line only; it gets that of the
-/// widest, so that the list scrolls as far as it would with every line's own size.
-class ListBoxWidget::WidestLineDelegate : public QStyledItemDelegate {
+/// Draws each line as one line: a unit's control characters as visible symbols (its text stays
+/// the bytes it sent). With lines of one height the view asks for the size of one line only; it
+/// gets that of the widest, so that the list scrolls as far as it would with every line's own
+/// size.
+class ListBoxWidget::LineDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant& value, const QLocale& /*locale*/) const override {
+        return WithVisibleControls(value.toString());
+    }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QModelIndex widest = widestRow >= 0 ? index.siblingAtRow(widestRow) : index;
@@ -47,7 +53,7 @@ ListBoxWidget::ListBoxWidget(QWidget* parent, Notify notify, bool notifyDoubleCl
       notifyDoubleClicks_(notifyDoubleClicks),
       measuring_(MeasuringFont(font())),
       drawing_(font()),
-      delegate_(new WidestLineDelegate(this)) {
+      delegate_(new LineDelegate(this)) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSortingEnabled(false);
     setUniformItemSizes(true);

@@ -32,7 +32,8 @@ class NotifyingLabel : public QLabel {
 
 /// A single-selection list box that reports getting the focus and, optionally, double clicks.
 /// Its lines are one height, as the platform's are, so that thousands of lines need no layout
-/// each.
+/// each. A line is drawn and measured with its control characters as visible symbols; its text
+/// reads back as the bytes that were added.
 class ListBoxWidget : public QListWidget {
   public:
     ListBoxWidget(QWidget* parent, Notify notify, bool notifyDoubleClicks);
@@ -56,7 +57,7 @@ class ListBoxWidget : public QListWidget {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
-    class WidestLineDelegate;
+    class LineDelegate;
 
     /// Remembers the line if it is wider than every other: the list scrolls as far as that one.
     void NoteWidth(std::string_view text, int row);
@@ -66,7 +67,7 @@ class ListBoxWidget : public QListWidget {
     // Made once per font: a list fill measures every row many times.
     TextExtents measuring_;
     TextExtents drawing_;
-    WidestLineDelegate* delegate_;
+    LineDelegate* delegate_;
     QStringList held_;
     bool redraw_ = true;
 };

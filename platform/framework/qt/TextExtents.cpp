@@ -12,10 +12,11 @@ namespace {
 constexpr std::int32_t NOT_MEASURED = std::numeric_limits<std::int32_t>::min();
 constexpr std::size_t PAIRS = std::size_t{256} * 256;
 
-// A tab's width depends on where it stands, Qt ends a measured text at U+009C, and a soft
-// hyphen shows only at the end of a line.
+// A soft hyphen shows only at the end of a line. Control characters are measured as the
+// symbols a list draws for them, laid out whole: rare in a unit's text, and not worth a check
+// of their own that the sums hold for symbols that may come from another font.
 bool IsContextCharacter(char c) {
-    return c == '\t' || c == '\x9C' || c == '\xAD';
+    return IsControlByte(static_cast<unsigned char>(c)) || c == '\xAD';
 }
 
 // Texts on which the sums are checked against Qt's own layout before they are trusted: a unit
@@ -27,16 +28,14 @@ std::vector<std::string> SampleTexts() {
     };
     std::string ascii;
     std::string latin1;
-    std::string controls;
     for (int c = 1; c < 256; ++c) {
         const char ch = static_cast<char>(c);
         if (!IsContextCharacter(ch)) {
-            (c < 0x20 || (c >= 0x7F && c < 0xA0) ? controls : c < 0x7F ? ascii : latin1) += ch;
+            (c < 0x7F ? ascii : latin1) += ch;
         }
     }
     samples.push_back(ascii);
     samples.push_back(latin1);
-    samples.push_back(controls);
     return samples;
 }
 
@@ -72,7 +71,7 @@ int TextExtents::Width(std::string_view text) const {
             return Rounded(summed.width);
         }
     }
-    return Metrics().horizontalAdvance(ToQString(text));
+    return Metrics().horizontalAdvance(WithVisibleControls(ToQString(text)));
 }
 
 int TextExtents::EstimatedWidth(std::string_view text) const {
@@ -84,7 +83,8 @@ int TextExtents::EstimatedWidth(std::string_view text) const {
 }
 
 TextExtents::Fixed TextExtents::Measure(std::string_view text) const {
-    return static_cast<Fixed>(std::lround(Exact().horizontalAdvance(ToQString(text)) * 64));
+    return static_cast<Fixed>(
+        std::lround(Exact().horizontalAdvance(WithVisibleControls(ToQString(text))) * 64));
 }
 
 TextExtents::Fixed TextExtents::Advance(unsigned char c) const {

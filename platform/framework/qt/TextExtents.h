@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-/// QFontMetrics::horizontalAdvance of Latin-1 texts, summed from the advance of each character
+/// QFontMetrics::horizontalAdvance of Latin-1 texts as a list draws them (control characters as
+/// visible symbols, WithVisibleControls), summed from the advance of each character
 /// and a correction for each pair of neighbours (kerning, and the word spacing that a run of
 /// blanks gets once), each measured once when first needed. Texts with a character whose width
 /// depends on more than its neighbour, and every text of a font whose sample texts do not add

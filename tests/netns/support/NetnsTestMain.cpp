@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "TestExitStatus.h"
 #include "TestNetns.h"
 
 int main(int argc, char** argv) {
     quernet::test::EnterPrivateNetns();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return quernet::test::TestExitStatus(RUN_ALL_TESTS());
 }
