@@ -127,7 +127,7 @@ TEST_F(CountdownTest, ATickDuringTheBoxOfTheUsersFindEndsTheCountdownWithoutASec
     EXPECT_TRUE(tickedInTheBox);
     EXPECT_FALSE(SendBarShown());
     EXPECT_FALSE(dialog.IsTimerRunning(CQuernetDlg::COUNTDOWN_TIMER_ID));
-    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_IDLE);
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Idle);
     EXPECT_EQ(Probes(), probesAtSend + 1) << "only the user's search";
 }
 
@@ -141,7 +141,7 @@ TEST_F(CountdownTest, NoTickReachesTheBoxOfTheCountdownsOwnSearch) {
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"No Units Found!"});
     EXPECT_FALSE(tickedInTheBox) << "the timer stops before the search";
     EXPECT_FALSE(SendBarShown());
-    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::COUNTDOWN_IDLE);
+    EXPECT_EQ(dialog.m_nCountdownState, CQuernetDlg::CountdownState::Idle);
     EXPECT_EQ(Probes(), probesAtSend + 1);
 }
 
