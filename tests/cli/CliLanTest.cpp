@@ -125,6 +125,7 @@ class CliLanTest : public testing::Test {
             dup2(outFd, STDOUT_FILENO);
             dup2(errFd, STDERR_FILENO);
             std::vector<char*> argv;
+            argv.reserve(args.size() + 1);
             for (const std::string& arg : args) {
                 argv.push_back(const_cast<char*>(arg.c_str()));
             }
