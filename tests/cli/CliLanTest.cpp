@@ -3,8 +3,6 @@
 // tools/netlab/netlab (see CMakeLists.txt); anywhere else it is skipped, and the program is never
 // started outside a network namespace made for it.
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,11 +15,13 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "NetnsGuard.h"
+#include "RunProgram.h"
 #include "UnitProtocol.h"
 
 namespace quernet::test {
@@ -115,30 +115,13 @@ class CliLanTest : public testing::Test {
             ADD_FAILURE() << "refusing to start " << args.front() << " outside a simulated LAN";
             return run;
         }
-        const fs::path out = dir / "out";
-        const fs::path err = dir / "err";
         const Clock::time_point start = Clock::now();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(outFd, STDOUT_FILENO);
-            dup2(errFd, STDERR_FILENO);
-            std::vector<char*> argv;
-            argv.reserve(args.size() + 1);
-            for (const std::string& arg : args) {
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            }
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
+        ProgramRun program = RunProgram(args);
         run.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        run.out = ReadFile(out);
-        run.err = ReadFile(err);
+        EXPECT_TRUE(program.started) << args.front();
+        run.status = program.status;
+        run.out = std::move(program.out);
+        run.err = std::move(program.err);
         return run;
     }
 
