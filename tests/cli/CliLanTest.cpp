@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include "LanLog.h"
 #include "NetnsGuard.h"
 #include "RunProgram.h"
+#include "TestFiles.h"
 #include "UnitProtocol.h"
 
 namespace quernet::test {
@@ -30,13 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -289,10 +284,8 @@ TEST_P(CliSetVerifiedTest, SendsTheWindowsBytesOnEachInterfaceAndVerifies) {
     // Every unit host heard the command once from each of the computer's interfaces.
     const std::map<std::string, std::vector<std::string>> commands = CommandsByHost();
     EXPECT_EQ(commands.size(), 6U);
-    const char* addresses = std::getenv("NETLAB_COMPUTER_ADDRS");
     std::vector<std::string> expected;
-    std::istringstream words(addresses ? addresses : "");
-    for (std::string address; words >> address;) {
+    for (const std::string& address : ComputerAddresses()) {
         expected.push_back(address + ' ' + GetParam().command);
     }
     for (const auto& [host, received] : commands) {
@@ -513,9 +506,10 @@ TEST_F(CliDoctorRpFilterTest, RepliesSentDespiteTheFilterAreCounted) {
     // ARP request no longer keeps its reply from being sent.
     std::string mac = ReadFile("/sys/class/net/eth0/address");
     mac.erase(mac.find_last_not_of('\n') + 1);
-    const CliRun neighbour =
-        Run({"ip", "-n", std::string(std::getenv("NETLAB_PREFIX")) + "-h4", "neigh", "replace",
-             "10.0.0.1", "lladdr", mac, "dev", "eth0", "nud", "permanent"});
+    const char* prefix = std::getenv("NETLAB_PREFIX");
+    ASSERT_NE(prefix, nullptr);
+    const CliRun neighbour = Run({"ip", "-n", std::string(prefix) + "-h4", "neigh", "replace",
+                                  "10.0.0.1", "lladdr", mac, "dev", "eth0", "nud", "permanent"});
     ASSERT_EQ(neighbour.status, 0) << neighbour.err;
 
     const CliRun run = Cli({"doctor", "--json"});

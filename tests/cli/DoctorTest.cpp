@@ -15,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include "Cli.h"
+#include "DoctorOutput.h"
 #include "DoctorReport.h"
 #include "FakeSockets.h"
 #include "Firewall.h"
 #include "Host.h"
 #include "ProcReaders.h"
+#include "TestFiles.h"
 #include "UnitProtocol.h"
 
 namespace quernet::test {
@@ -32,13 +34,6 @@ using nlohmann::json;
 
 const fs::path DATA = QUERNET_CLI_TEST_DATA;
 const fs::path ROOT = DATA / "root";  // rp_filter: all 1, lo 0, eth0 0, eth1 2; 7 drops
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -355,6 +350,70 @@ TEST_F(DoctorTest, HelpThatMakesTheManualHasTheSubcommandAndItsStatuses) {
     EXPECT_TRUE(Has(out.str(), "find, doctor: no unit answered"));
     EXPECT_TRUE(host.ran.empty());
     EXPECT_TRUE(sockets.sent.empty());
+}
+
+TEST_F(DoctorTest, AnInterfaceRefusedDuringTheRunIsNamedAndTheOthersStillCount) {
+    UnitAnswers();
+    sockets.Fail(FakeSockets::Call::SendTo, 2, EPERM);  // eth0's probe; lo's went out
+    EXPECT_EQ(Run({"doctor", "--json"}), cli::ExitStatus::NoUnits) << err.str();
+    const json report = json::parse(out.str());
+    EXPECT_EQ(report["interfaces"][0]["probed"], true);
+    EXPECT_EQ(report["interfaces"][1]["probed"], false);
+    EXPECT_EQ(report["interfaces"][1]["not_probed_because"], "refused during the run");
+    EXPECT_EQ(host.ran.back(), (std::vector<std::string>{"nft", "-j", "list", "ruleset"}));
+    EXPECT_TRUE(report["firewall"]["blocking"].empty()) << "eth0 was not probed: " << report;
+    EXPECT_TRUE(Has(err.str(), "eth0 (10.0.0.1): sendto failed with error 1")) << err.str();
+}
+
+TEST_F(DoctorTest, AFirewallThatCannotBeReadIsSaidWithTheCommandOfItsOwnTool) {
+    struct Row {
+        const char* name;
+        std::map<std::string, ProgramRun> programs;
+        const char* checked;
+        const char* finding;  // empty: no finding about the firewall
+        const char* fix;
+    };
+    const Row rows[] = {
+        {"neither tool installed", {}, "no tool", "", ""},
+        {"nft fails",
+         {{"nft", {true, 1, "", "Error: x\nmore"}}},
+         "failed",
+         "could not be read (nft: Error: x)",
+         "sudo nft list ruleset"},
+        {"nft writes what is not JSON",
+         {{"nft", {true, 0, "not json", ""}}},
+         "failed",
+         "(nft: its output is not JSON)",
+         "sudo nft list ruleset"},
+    };
+    for (const Row& row : rows) {
+        host.programs = row.programs;
+        out.str("");
+        Run({"doctor", "--json"});
+        const json report = json::parse(out.str());
+        EXPECT_EQ(report["firewall"]["checked"], row.checked) << row.name;
+        std::string finding;
+        std::string fix;
+        for (const json& f : report["findings"]) {
+            if (Has(f["finding"].get<std::string>(), "firewall")) {
+                finding = f["finding"].get<std::string>();
+                fix = f["fix"].get<std::string>();
+            }
+        }
+        EXPECT_TRUE(Has(finding, row.finding)) << row.name << ": " << finding;
+        EXPECT_EQ(fix, row.fix) << row.name;
+    }
+}
+
+TEST(DoctorTextTest, AFixOfSeveralLinesGivesEachItsOwnFixLine) {
+    const Finding findings[] = {{"Two rules drop the replies.", "sudo a\nsudo b\n"},
+                                {"One line without an ending.", "sudo c"}};
+    std::ostringstream text;
+    cli::WriteDoctorText(text, cli::DoctorReport{}, findings);
+    EXPECT_TRUE(Has(text.str(),
+                    "  1. Two rules drop the replies.\n     fix: sudo a\n     fix: sudo b\n"
+                    "  2. One line without an ending.\n     fix: sudo c\n"))
+        << text.str();
 }
 
 TEST_F(DoctorTest, AFindThatCannotStartIsANetworkFailure) {

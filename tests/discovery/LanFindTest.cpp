@@ -7,6 +7,7 @@
 
 #include "DialogFixture.h"
 #include "LanLog.h"
+#include "TestFiles.h"
 
 namespace quernet::test {
 namespace {

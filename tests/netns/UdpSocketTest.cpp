@@ -5,10 +5,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <iterator>
+#include <optional>
 
 #include "PosixCalls.h"
+#include "TestFiles.h"
 #include "TestNetns.h"
 #include "UnitProtocol.h"
 #include "UnitSocket.h"
@@ -17,11 +17,6 @@ namespace quernet::test {
 namespace {
 
 constexpr Ipv4Address LOOPBACK = 0x7F000001;
-
-std::ptrdiff_t OpenDescriptors() {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                         std::filesystem::directory_iterator());
-}
 
 int IntOption(int fd, int option) {
     const auto value = posix::IntOption(fd, SOL_SOCKET, option);
@@ -85,14 +80,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, UdpSocketBindTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UdpSocketTest, MovedSocketIsClosedOnceByItsLastOwner) {
-    const std::ptrdiff_t before = OpenDescriptors();
+    const std::size_t before = OpenDescriptors();
     {
-        auto opened = UdpSocket::Open({.address = LOOPBACK});
-        ASSERT_TRUE(opened);
-        UdpSocket owner = std::move(opened.Value());
-        EXPECT_EQ(OpenDescriptors(), before + 1);
-        UdpSocket last = std::move(owner);
-        EXPECT_EQ(OpenDescriptors(), before + 1);
+        std::optional<UdpSocket> last;
+        {
+            auto opened = UdpSocket::Open({.address = LOOPBACK});
+            ASSERT_TRUE(opened);
+            UdpSocket owner = std::move(opened.Value());
+            last.emplace(std::move(owner));
+        }  // the sockets moved from go first
+        EXPECT_EQ(OpenDescriptors(), before + 1) << "closed by a socket it was moved from";
     }
     EXPECT_EQ(OpenDescriptors(), before);
 }

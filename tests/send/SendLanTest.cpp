@@ -4,7 +4,6 @@
 
 #include <QTest>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "DialogFixture.h"
 #include "DisplayRow.h"
 #include "LanLog.h"
+#include "TestFiles.h"
 #include "UnitProtocol.h"
 
 namespace quernet::test {
@@ -172,9 +172,8 @@ TEST_F(LanSendTest, NoControlCharacterOfAUnitsIdReachesTheWire) {
     ASSERT_NO_FATAL_FAILURE(SendAndWaitForTheNewList());
 
     // Everything the units received, probes aside: the one command, once from each card.
-    std::ifstream log(std::getenv("NETLAB_LOG"));
     std::vector<std::string> commands;
-    for (std::string line; std::getline(log, line);) {
+    for (const std::string& line : LanLog()) {
         if (LogField(line, "event") == "command") {
             commands.push_back(line);
             EXPECT_EQ(LogField(line, "bytes"), "5E6F70 5 1");

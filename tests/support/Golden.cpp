@@ -2,21 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <filesystem>
+
+#include "TestFiles.h"
 
 namespace quernet::test {
 
 std::string Golden(const std::string& name) {
-    const std::string path = std::string(QUERNET_GOLDEN_DIR) + '/' + name;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    const std::filesystem::path path = std::filesystem::path(QUERNET_GOLDEN_DIR) / name;
+    if (!std::filesystem::is_regular_file(path)) {
         ADD_FAILURE() << "cannot read " << path;
         return {};
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return ReadFile(path);
 }
 
 }  // namespace quernet::test

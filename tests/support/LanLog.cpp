@@ -19,13 +19,18 @@ std::string LogField(const std::string& line, const std::string& key) {
     return line.substr(start, line.find_first_of(",}", start) - start);
 }
 
-std::vector<std::string> UnitLog(const std::string& id) {
+std::vector<std::string> LanLog() {
     const char* path = std::getenv("NETLAB_LOG");
     std::ifstream file(path != nullptr ? path : "");
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);) {
         lines.push_back(line);
     }
+    return lines;
+}
+
+std::vector<std::string> UnitLog(const std::string& id) {
+    const std::vector<std::string> lines = LanLog();
     std::string sim;
     for (const std::string& line : lines) {
         if (LogField(line, "unit") == id) {

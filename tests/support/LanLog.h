@@ -11,6 +11,9 @@ namespace quernet::test {
 /// line has no such field.
 std::string LogField(const std::string& line, const std::string& key);
 
+/// Every line of the log, in order; none when there is no log.
+std::vector<std::string> LanLog();
+
 /// The log lines, in order, of the simulator that runs the unit `id`.
 std::vector<std::string> UnitLog(const std::string& id);
 

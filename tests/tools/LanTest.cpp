@@ -10,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "ExitCodes.h"
 #include "JsonLine.h"
 #include "NetnsGuard.h"
+#include "TestFiles.h"
 
 namespace quernet::test {
 namespace {
@@ -27,13 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using quernet::sim::JsonLine;
 using namespace std::string_literals;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::size_t Count(const std::string& text, const std::string& fragment) {
     std::size_t count = 0;

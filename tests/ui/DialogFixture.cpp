@@ -4,8 +4,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
-#include <filesystem>
-#include <iterator>
 #include <utility>
 
 #include "ContextMenuRequest.h"
@@ -231,11 +229,6 @@ void LanDialogFixture::SetUp() {
     if (!quernet::InPrivateNetworkNamespace()) {
         GTEST_SKIP() << "needs the network namespace of a simulated LAN (tools/netlab/netlab)";
     }
-}
-
-std::size_t LanDialogFixture::OpenDescriptors() {
-    const std::filesystem::directory_iterator open("/proc/self/fd");
-    return static_cast<std::size_t>(std::distance(begin(open), end(open)));
 }
 
 }  // namespace quernet::test

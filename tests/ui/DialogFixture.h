@@ -129,8 +129,6 @@ class DialogFixture : public DialogFixtureOn<FakeSockets> {
 class LanDialogFixture : public DialogFixtureOn<PosixSockets> {
   protected:
     void SetUp() override;
-    /// How many file descriptors the process holds open: the sockets a run forgot show here.
-    static std::size_t OpenDescriptors();
 };
 
 }  // namespace quernet::test
