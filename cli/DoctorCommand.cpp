@@ -73,8 +73,6 @@ ExitStatus Cli::Doctor(const DoctorRequest& request) {
     }
 
     report.rpDropsBefore = ReadReversePathDrops(host.Root());
-    refused_.clear();
-    refusalsTold_ = 0;
     const Discovery discovery = Discover(FindOptions{});
     report.rpDropsAfter = ReadReversePathDrops(host.Root());
     report.find = discovery.result;

@@ -1,6 +1,7 @@
 #include "DoctorOutput.h"
 
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,7 @@ std::string DropsText(const DoctorReport& report) {
     if (!drops) {
         return "the kernel's count of them cannot be read";
     }
-    return std::to_string(*drops) + (*drops == 1 ? " reply was" : " replies were") +
-           " dropped by reverse-path filtering on this computer";
+    return RpDropsText(*drops);
 }
 
 std::string AnsweredText(const DoctorReport& report) {
@@ -124,16 +124,9 @@ void WriteDoctorText(std::ostream& out, const DoctorReport& report,
     }
     for (std::size_t i = 0; i < findings.size(); ++i) {
         out << "  " << i + 1 << ". " << findings[i].what << '\n';
-        if (!findings[i].fix.empty()) {
-            std::string fix = findings[i].fix;
-            if (fix.back() == '\n') {
-                fix.pop_back();
-            }
-            std::size_t start = 0;
-            for (std::size_t end = fix.find('\n'); start != std::string::npos;
-                 start = end == std::string::npos ? end : end + 1, end = fix.find('\n', start)) {
-                out << "     fix: " << fix.substr(start, end - start) << '\n';
-            }
+        std::istringstream fix(findings[i].fix);
+        for (std::string line; std::getline(fix, line);) {
+            out << "     fix: " << line << '\n';
         }
     }
 }
@@ -152,18 +145,16 @@ Json DoctorJson(const DoctorReport& report, std::span<const Finding> findings) {
                         {"effective", interface.rpFilter->Effective()},
                         {"meaning", RpFilterMeaning(interface.rpFilter->Effective())}};
         }
-        interfaces.push_back({{"name", interface.name},
-                              {"up", interface.state.up},
-                              {"carrier", interface.state.carrier},
-                              {"kind", Kind(interface.state)},
-                              {"ipv4", addresses},
-                              {"probed", interface.Probed() && !interface.refused},
-                              {"not_probed_because", FindText(interface)},
-                              {"answered", interface.answered},
-                              {"rp_filter", rpFilter}});
-        if (interface.Probed() && !interface.refused) {
-            interfaces.back()["not_probed_because"] = nullptr;
-        }
+        interfaces.push_back(
+            {{"name", interface.name},
+             {"up", interface.state.up},
+             {"carrier", interface.state.carrier},
+             {"kind", Kind(interface.state)},
+             {"ipv4", addresses},
+             {"probed", interface.Used()},
+             {"not_probed_because", interface.Used() ? Json() : Json(FindText(interface))},
+             {"answered", interface.answered},
+             {"rp_filter", rpFilter}});
     }
     Json blocking = Json::array();
     for (const BlockingRule& rule : report.firewall.verdict.blocking) {

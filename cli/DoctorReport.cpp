@@ -82,17 +82,14 @@ void RpFilterFindings(const DoctorReport& report, std::vector<Finding>& findings
     std::vector<const InterfaceReport*> strict;
     std::vector<std::string> names;
     for (const InterfaceReport& interface : report.interfaces) {
-        if (interface.Probed() && !interface.refused && !interface.state.loopback &&
-            interface.rpFilter && interface.rpFilter->Effective() == 1) {
+        if (interface.Used() && !interface.state.loopback && interface.rpFilter &&
+            interface.rpFilter->Effective() == 1) {
             strict.push_back(&interface);
             names.push_back(interface.name);
         }
     }
     const auto drops = report.RpDrops();
-    const std::string dropped =
-        drops ? std::to_string(*drops) + (*drops == 1 ? " reply was" : " replies were") +
-                    " dropped by reverse-path filtering on this computer during the run"
-              : std::string();
+    const std::string dropped = drops ? RpDropsText(*drops) + " during the run" : std::string();
     if (!strict.empty()) {
         std::string what =
             "Strict reverse-path filtering (rp_filter 1) on " + Names(names) +
@@ -206,11 +203,16 @@ std::vector<InterfaceReport> InterfaceReports(std::span<const InterfaceEntry> ta
 std::vector<std::string> ProbedNames(std::span<const InterfaceReport> interfaces) {
     std::vector<std::string> names;
     for (const InterfaceReport& interface : interfaces) {
-        if (interface.Probed() && !interface.refused) {
+        if (interface.Used()) {
             names.push_back(interface.name);
         }
     }
     return names;
+}
+
+std::string RpDropsText(std::uint64_t drops) {
+    return std::to_string(drops) + (drops == 1 ? " reply was" : " replies were") +
+           " dropped by reverse-path filtering on this computer";
 }
 
 std::string RpFilterMeaning(int value) {

@@ -33,6 +33,8 @@ struct InterfaceReport {
     std::size_t answered = 0;                 // unit interfaces heard on it
 
     bool Probed() const;
+    /// Probed, and the discovery run could use it.
+    bool Used() const { return Probed() && !refused; }
     /// Why "Find" probes none of its addresses, in words; empty when it probes one.
     std::string WhyNotProbed() const;
 };
@@ -78,6 +80,9 @@ std::vector<std::string> ProbedNames(std::span<const InterfaceReport> interfaces
 
 /// Everything that can hide a unit, most likely first, each with its fix.
 std::vector<Finding> Findings(const DoctorReport& report);
+
+/// "N replies were dropped by reverse-path filtering on this computer".
+std::string RpDropsText(std::uint64_t drops);
 
 /// What a setting of rp_filter means for units: "off", "strict", "loose".
 std::string RpFilterMeaning(int value);
