@@ -12,6 +12,7 @@
 
 #include "BenchClock.h"
 #include "EndpointSet.h"
+#include "ExitCodes.h"
 #include "NetnsGuard.h"
 #include "PosixCalls.h"
 #include "PosixSockets.h"
@@ -60,7 +61,7 @@ int DrainAll(quernet::Sockets& sockets, std::span<const quernet::SocketHandle> e
 int main() {
     if (!quernet::InPrivateNetworkNamespace()) {
         std::cerr << quernet::NetnsRefusal("endpoint_cost");
-        return 3;
+        return quernet::EXIT_NO_NAMESPACE;
     }
     quernet::PosixSockets sockets;
     ProblemCounter observer;
@@ -100,7 +101,7 @@ int main() {
 
     if (observer.problems > 0 || empty != DRAINS * static_cast<int>(open.size()) || !buffer) {
         std::cerr << "endpoint_cost: the endpoints did not open and read as expected\n";
-        return 1;
+        return quernet::EXIT_FAILED;
     }
     std::printf(
         "addresses=%-4zu open_probe_close_ms=%7.2f empty_pass_us=%7.1f pause_1ms_ms=%5.2f "

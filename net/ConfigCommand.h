@@ -53,7 +53,8 @@ inline constexpr int COUNTDOWN_TICKS_LONG = 18;
 int CountdownTicks(std::string_view unitIdx);
 
 /// Broadcasts the command on every endpoint of a fresh endpoint set. Interfaces that refuse are
-/// left out; the box of the first refusal comes once, after the endpoints are closed.
+/// left out; the box of the first refusal comes once, after the endpoints are closed when the
+/// command went out on at least one.
 SendResult SendConfigCommand(Sockets& sockets, NetObserver& observer, const ConfigCommand& command);
 
 }  // namespace quernet

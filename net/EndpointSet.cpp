@@ -49,7 +49,7 @@ EndpointSet::Opening EndpointSet::Open(std::string_view datagram,
         endpoints_.push_back(endpoint);
         interfaces_.push_back(interface);
     }
-    return endpoints_.empty() && !refused_.empty() ? Opening::AllRefused : Opening::Open;
+    return endpoints_.empty() && firstRefusal_ ? Opening::AllRefused : Opening::Open;
 }
 
 std::span<const SocketHandle> EndpointSet::Endpoints() const {
@@ -61,10 +61,10 @@ std::span<const LocalInterface> EndpointSet::Interfaces() const {
 }
 
 void EndpointSet::ShowRefusal() {
-    if (refused_.empty()) {
+    if (!firstRefusal_) {
         return;
     }
-    const RefusedInterface& first = refused_.front();
+    const RefusedInterface& first = *firstRefusal_;
     if (first.step == RefusedAt::Bind) {
         observer_.ShowBindFailed(static_cast<unsigned>(first.error));
     } else {
@@ -93,8 +93,11 @@ bool EndpointSet::MakeSocket() {
 }
 
 void EndpointSet::Refuse(const LocalInterface& interface, RefusedAt step, int error) {
-    refused_.push_back(RefusedInterface{interface, step, error});
-    observer_.InterfaceRefused(refused_.back());
+    const RefusedInterface refused{interface, step, error};
+    if (!firstRefusal_) {
+        firstRefusal_ = refused;
+    }
+    observer_.InterfaceRefused(refused);
 }
 
 std::optional<std::vector<LocalInterface>> QueryInterfaces(Sockets& sockets) {

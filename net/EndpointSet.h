@@ -58,8 +58,8 @@ class EndpointSet {
     NetObserver& observer_;
     std::vector<SocketHandle> made_;
     std::vector<SocketHandle> endpoints_;
-    std::vector<LocalInterface> interfaces_;  // of endpoints_
-    std::vector<RefusedInterface> refused_;   // in interface order
+    std::vector<LocalInterface> interfaces_;        // of endpoints_
+    std::optional<RefusedInterface> firstRefusal_;  // each refusal goes to the observer
 };
 
 /// The interfaces an endpoint set chooses from, read on a socket of its own that is closed

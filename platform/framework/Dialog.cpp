@@ -1,6 +1,7 @@
 #include "Dialog.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -43,22 +44,6 @@ void ReportHandlerFailure(const std::exception& failure) {
     const bool badArgument = dynamic_cast<const std::invalid_argument*>(&failure) != nullptr;
     ShowFailureBox(badArgument ? IMPROPER_ARGUMENT : failure.what());
 }
-
-/// Gives a variable a value for as long as it lives, and the old one back however its scope is
-/// left.
-template <class T>
-class ScopedValue {
-  public:
-    ScopedValue(T& variable, T value)
-        : variable_(variable), saved_(std::exchange(variable, value)) {}
-    ~ScopedValue() { variable_ = saved_; }
-    ScopedValue(const ScopedValue&) = delete;
-    ScopedValue& operator=(const ScopedValue&) = delete;
-
-  private:
-    T& variable_;
-    T saved_;
-};
 
 // A dialog belongs to a window, never to a control: to the window the control lies in.
 HWND TopLevelOf(const CWnd* wnd) {
@@ -272,7 +257,10 @@ void CDialog::RunHandler(Handler&& handler, const std::function<void()>& process
     // A handler may run another (a timer tick delivered inside it): each has its own Default(),
     // and the outer one's comes back however the inner one ends, also by a failure that is no
     // std::exception and so passes on to the caller.
-    const ScopedValue<const std::function<void()>*> inner(m_defaultProcessing, &processing);
+    const auto restore =
+        qScopeGuard([this, outer = std::exchange(m_defaultProcessing, &processing)] {
+            m_defaultProcessing = outer;
+        });
     try {
         handler();
     } catch (const std::exception& failure) {

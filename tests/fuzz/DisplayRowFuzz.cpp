@@ -16,6 +16,7 @@
 
 #include "ConfigCommand.h"
 #include "DisplayRow.h"
+#include "DottedAddress.h"
 #include "UnitProtocol.h"
 #include "UnitRow.h"
 
@@ -125,13 +126,7 @@ bool IsPlainAscii(const std::string& text) {
 /// one line of printable text that starts with that ID.
 void CheckCommand(FuzzedDataProvider& input, const SelectedUnitFields& unit) {
     const auto dotted = [&input] {
-        std::array<unsigned, 4> octets{};
-        for (unsigned& octet : octets) {
-            octet = input.ConsumeIntegral<std::uint8_t>();
-        }
-        char text[sizeof "255.255.255.255"];
-        std::snprintf(text, sizeof text, "%u.%u.%u.%u", octets[0], octets[1], octets[2], octets[3]);
-        return std::string(text);
+        return quernet::DottedAddress(input.ConsumeIntegral<std::uint32_t>());
     };
     const quernet::ConfigCommand command{unit.id,  input.ConsumeIntegralInRange(0, 1),
                                          dotted(), dotted(),

@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <csignal>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 
 #include "PosixCalls.h"
 #include "TestNetns.h"
+#include "UdpSocket.h"
 #include "UnitProtocol.h"
 #include "UnitSocket.h"
 
@@ -319,19 +319,17 @@ TEST_F(PosixSocketsTest, SocketsGetAsLargeAReceiveBufferAsAUserMay) {
     // What any socket may get: the kernel caps a request at net.core.rmem_max, which kernels
     // before 6.10 do not show inside a network namespace, and grants twice that for its own
     // bookkeeping.
-    const int plain = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(plain, 0);
-    const int askedTooMuch = std::numeric_limits<int>::max() / 2;
-    ASSERT_EQ(setsockopt(plain, SOL_SOCKET, SO_RCVBUF, &askedTooMuch, sizeof askedTooMuch), 0);
-    int mayHave = 0;
-    socklen_t length = sizeof mayHave;
-    ASSERT_EQ(getsockopt(plain, SOL_SOCKET, SO_RCVBUF, &mayHave, &length), 0);
-    close(plain);
+    const auto plain = UdpSocket::Open({});
+    ASSERT_TRUE(plain) << std::strerror(plain.Error());
+    ASSERT_TRUE(posix::SetIntOption(plain.Value().Fd(), SOL_SOCKET, SO_RCVBUF,
+                                    std::numeric_limits<int>::max() / 2));
+    const auto mayHave = posix::IntOption(plain.Value().Fd(), SOL_SOCKET, SO_RCVBUF);
+    ASSERT_TRUE(mayHave) << std::strerror(mayHave.Error());
 
     const SocketHandle s = Keep(sockets.Socket());
     const auto size = posix::IntOption(s, SOL_SOCKET, SO_RCVBUF);
     ASSERT_TRUE(size) << std::strerror(size.Error());
-    EXPECT_GE(size.Value(), std::min(mayHave, 8 * 1024 * 1024));
+    EXPECT_GE(size.Value(), std::min(mayHave.Value(), 8 * 1024 * 1024));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // unitsim: simulated units on UDP port 8001, for tests and demos inside a simulated LAN.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DottedAddress.h"
 #include "ExitCodes.h"
 #include "NetnsGuard.h"
 #include "Options.h"
@@ -74,11 +73,7 @@ struct Pending {
 using PendingQueue = std::priority_queue<Pending, std::vector<Pending>, std::greater<>>;
 
 std::string AddressText(quernet::posix::Endpoint endpoint) {
-    in_addr address{};
-    address.s_addr = htonl(endpoint.address);
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    return std::string(text) + ':' + std::to_string(endpoint.port);
+    return quernet::DottedAddress(endpoint.address) + ':' + std::to_string(endpoint.port);
 }
 
 class Runner {
