@@ -135,9 +135,10 @@ void FirewallFindings(const FirewallReport& firewall, std::vector<Finding>& find
         case FirewallLook::NoTool:
             break;
         case FirewallLook::Failed:
-            findings.push_back({"The firewall's input rules could not be read (" + firewall.tool +
-                                    ": " + firewall.error + ").",
-                                "sudo nft list ruleset"});
+            findings.push_back(
+                {"The firewall's input rules could not be read (" + firewall.tool + ": " +
+                     firewall.error + ").",
+                 firewall.tool == "nft" ? "sudo nft list ruleset" : "sudo iptables -S INPUT"});
             break;
     }
 }

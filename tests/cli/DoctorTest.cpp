@@ -385,6 +385,11 @@ TEST_F(DoctorTest, AFirewallThatCannotBeReadIsSaidWithTheCommandOfItsOwnTool) {
          "failed",
          "(nft: its output is not JSON)",
          "sudo nft list ruleset"},
+        {"iptables fails where there is no nft",
+         {{"iptables", {true, 4, "", "iptables: Permission denied"}}},
+         "failed",
+         "(iptables: iptables: Permission denied)",
+         "sudo iptables -S INPUT"},
     };
     for (const Row& row : rows) {
         host.programs = row.programs;
