@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <compare>
 #include <map>
 #include <optional>
 #include <string>
@@ -69,7 +70,7 @@ struct Probe {
     friend auto operator<=>(const Probe& a, const Probe& b) {
         return std::pair(a.interface, a.address) <=> std::pair(b.interface, b.address);
     }
-    friend bool operator==(const Probe& a, const Probe& b) { return (a <=> b) == 0; }
+    friend bool operator==(const Probe& a, const Probe& b) { return std::is_eq(a <=> b); }
 };
 
 class ProbeRun {
@@ -86,8 +87,8 @@ class ProbeRun {
     void Send(Probe& probe, Clock::time_point deadline);
     /// Reads answers as they come until `until`.
     void Listen(Clock::time_point until);
-    /// Reads every answer waiting on `interface`.
-    void Read(std::size_t interface);
+    /// Reads every answer waiting on interface `index`.
+    void Read(std::size_t index);
     void ReadAll();
     ProbeAnswer AnswerOf(const Probe& probe) const;
 

@@ -136,7 +136,8 @@ class Link {
     /// (ARP requests from sender address 0.0.0.0, so that no host learns a wrong mapping), each
     /// on its interface, and listens for answers for `wait` in all, however many targets there
     /// are. A target is in use when a host answers with it as its address, or probes for it
-    /// itself meanwhile. Duplicate targets get the same answer.
+    /// itself meanwhile. This computer never answers its own probes: its own addresses are the
+    /// interface table's to tell. Duplicate targets get the same answer.
     virtual ProbeReport ProbeAddresses(std::span<const ProbeTarget> targets,
                                        std::chrono::milliseconds wait) = 0;
 

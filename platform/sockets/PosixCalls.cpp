@@ -69,12 +69,11 @@ ErrorOr<std::size_t> SendToAddress(int fd, std::span<const std::byte> data, cons
     }));
 }
 
+/// bind() to socket address `address`, as bind() returns. (An ErrorOr<> returned from here
+/// through the caller's return makes GCC 12 warn of an uninitialised error number.)
 template <class Address>
-ErrorOr<> BindTo(int fd, const Address& address) {
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return LastError();
-    }
-    return {};
+int BindTo(int fd, const Address& address) {
+    return bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
 }
 
 /// The socket address `fd` is bound to.
@@ -162,7 +161,10 @@ ErrorOr<> SetNonBlocking(int fd) {
 }
 
 ErrorOr<> Bind(int fd, Ipv4Address address, std::uint16_t port) {
-    return BindTo(fd, SocketAddress({address, port}));
+    if (BindTo(fd, SocketAddress({address, port})) != 0) {
+        return LastError();
+    }
+    return {};
 }
 
 ErrorOr<Endpoint> BoundTo(int fd) {
@@ -246,7 +248,10 @@ ErrorOr<int> PacketSocket(std::uint16_t protocol) {
 }
 
 ErrorOr<> BindToInterface(int fd, int interfaceIndex, std::uint16_t protocol) {
-    return BindTo(fd, LinkAddress(interfaceIndex, protocol));
+    if (BindTo(fd, LinkAddress(interfaceIndex, protocol)) != 0) {
+        return LastError();
+    }
+    return {};
 }
 
 ErrorOr<LinkEndpoint> LinkBoundTo(int fd) {
