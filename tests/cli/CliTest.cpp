@@ -11,15 +11,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Cli.h"
 #include "FakeSockets.h"
+#include "Subcommands.h"
 #include "UnitProtocol.h"
 
 namespace quernet::test {
 namespace {
 
-using cli::Cli;
-using cli::Environment;
 using cli::ExitStatus;
 
 using std::chrono::milliseconds;
@@ -63,8 +61,8 @@ class CliTest : public testing::Test {
 
     ExitStatus Run(std::vector<const char*> args) {
         args.insert(args.begin(), "quernet-cli");
-        Cli cli(environment);
-        return cli.Run(args);
+        cli::Session session(sockets, out, err, false);
+        return cli::RunCommandLine(session, args);
     }
 
     /// Every datagram sent that was not a probe.
@@ -102,7 +100,6 @@ class CliTest : public testing::Test {
     FakeSockets sockets;
     std::ostringstream out;
     std::ostringstream err;
-    Environment environment{sockets, out, err, false};
     std::filesystem::path planDir;
 };
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CsvReader.h"
+#include "Csv.h"
 #include "Plan.h"
 
 namespace quernet::test {

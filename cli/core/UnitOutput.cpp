@@ -1,33 +1,17 @@
 #include "UnitOutput.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <optional>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include "AddressEntry.h"
+#include "Csv.h"
+#include "ShownText.h"
+#include "Table.h"
 
 namespace quernet::cli {
 namespace {
-
-// Objects keep their keys in the order they were given.
-using Json = nlohmann::ordered_json;
-
-/// Each byte as the character of that number, in UTF-8.
-std::string Latin1ToUtf8(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            text += c;
-        } else {
-            text += static_cast<char>(0xC0 | (byte >> 6));
-            text += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return text;
-}
 
 /// An address the unit reported, dotted without leading zeros; nullopt when the text is none.
 std::optional<std::string> Address(std::string_view text) {
@@ -49,48 +33,7 @@ std::string Via(const FoundUnit& unit) {
     return unit.via + ' ' + DottedAddress(unit.viaAddress);
 }
 
-/// Characters as a terminal shows them: each UTF-8 sequence takes one column.
-std::size_t Width(std::string_view text) {
-    std::size_t width = 0;
-    for (const char c : text) {
-        width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    }
-    return width;
-}
-
-/// A CSV field, quoted when it must be.
-std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos && !text.starts_with(' ') &&
-        !text.ends_with(' ')) {
-        return std::string(text);
-    }
-    std::string quoted = "\"";
-    for (const char c : text) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + '"';
-}
-
 }  // namespace
-
-std::string ShownText(std::string_view bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        // C0, DEL and C1 controls could move the cursor or start an escape sequence.
-        if (byte < 0x20 || (byte >= 0x7F && byte < 0xA0)) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            text += escaped;
-        } else {
-            text += Latin1ToUtf8(std::string_view(&c, 1));
-        }
-    }
-    return text;
-}
 
 Json UnitJson(const FoundUnit& unit) {
     const UnitFields fields = unit.Fields();
@@ -110,11 +53,6 @@ Json UnitJson(const FoundUnit& unit) {
     return object;
 }
 
-std::string JsonLine(const Json& value) {
-    // Interface names are the system's bytes; one that is not UTF-8 must not end the output.
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 void WriteUnitJsonLines(std::ostream& out, std::span<const FoundUnit> units) {
     for (const FoundUnit& unit : units) {
         out << JsonLine(UnitJson(unit)) << '\n';
@@ -125,31 +63,11 @@ void WriteUnitCsv(std::ostream& out, std::span<const FoundUnit> units) {
     out << "id,dhcp,ip,netmask,gateway,idx\n";
     for (const FoundUnit& unit : units) {
         const UnitFields fields = unit.Fields();
-        out << CsvField(Latin1ToUtf8(fields.id)) << ',' << CsvField(Latin1ToUtf8(fields.dhcp));
+        out << CsvCell(Latin1ToUtf8(fields.id)) << ',' << CsvCell(Latin1ToUtf8(fields.dhcp));
         for (const std::string* address : {&fields.ip, &fields.netmask, &fields.gateway}) {
             out << ',' << Address(*address).value_or("");
         }
-        out << ',' << CsvField(Latin1ToUtf8(fields.idx)) << '\n';
-    }
-}
-
-void WriteAlignedTable(std::ostream& out, const std::vector<std::vector<std::string>>& lines) {
-    std::vector<std::size_t> widths;
-    for (const auto& line : lines) {
-        widths.resize(std::max(widths.size(), line.size()));
-        for (std::size_t column = 0; column < line.size(); ++column) {
-            widths[column] = std::max(widths[column], Width(line[column]));
-        }
-    }
-    for (const auto& line : lines) {
-        std::string text;
-        for (std::size_t column = 0; column < line.size(); ++column) {
-            text += line[column];
-            if (column + 1 < line.size()) {
-                text.append(widths[column] - Width(line[column]) + 2, ' ');
-            }
-        }
-        out << text << '\n';
+        out << ',' << CsvCell(Latin1ToUtf8(fields.idx)) << '\n';
     }
 }
 

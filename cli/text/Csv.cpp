@@ -1,4 +1,4 @@
-#include "CsvReader.h"
+#include "Csv.h"
 
 namespace quernet::cli {
 namespace {
@@ -120,6 +120,21 @@ CsvReading ReadCsv(std::string_view text) {
         reading.records.push_back(std::move(record));
     }
     return reading;
+}
+
+std::string CsvCell(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos && !text.starts_with(' ') &&
+        !text.ends_with(' ')) {
+        return std::string(text);
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + '"';
 }
 
 }  // namespace quernet::cli

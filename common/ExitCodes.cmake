@@ -1,4 +1,4 @@
-# QUERNET_EXIT_<NAME> for each exit status of tools/common/ExitCodes.h, for test definitions
+# QUERNET_EXIT_<NAME> for each exit status of common/ExitCodes.h, for test definitions
 # (SKIP_RETURN_CODE ${QUERNET_EXIT_NO_NAMESPACE}).
 set(_exit_codes_header "${CMAKE_CURRENT_LIST_DIR}/ExitCodes.h")
 set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS

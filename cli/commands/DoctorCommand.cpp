@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Cli.h"
+#include "Discover.h"
 #include "DoctorOutput.h"
 #include "Host.h"
-#include "UnitOutput.h"
+#include "Subcommands.h"
 
 namespace quernet::cli {
 namespace {
@@ -54,16 +54,16 @@ FirewallReport ReadFirewall(Host& host, std::span<const std::string> interfaces)
 
 }  // namespace
 
-ExitStatus Cli::Doctor(const DoctorRequest& request) {
-    if (env_.host == nullptr) {
-        env_.err << PROGRAM << ": doctor: this computer's interfaces cannot be read here\n";
+ExitStatus Doctor(Session& session, const DoctorRequest& request) {
+    if (session.host == nullptr) {
+        session.err << PROGRAM << ": doctor: this computer's interfaces cannot be read here\n";
         return ExitStatus::NetworkFailure;
     }
-    Host& host = *env_.host;
+    Host& host = *session.host;
     const auto table = host.InterfaceTable();
     if (!table) {
-        env_.err << PROGRAM << ": doctor: the interface list cannot be read ("
-                 << std::strerror(table.Error()) << ")\n";
+        session.err << PROGRAM << ": doctor: the interface list cannot be read ("
+                    << std::strerror(table.Error()) << ")\n";
         return ExitStatus::NetworkFailure;
     }
     DoctorReport report;
@@ -73,18 +73,19 @@ ExitStatus Cli::Doctor(const DoctorRequest& request) {
     }
 
     report.rpDropsBefore = ReadReversePathDrops(host.Root());
-    const Discovery discovery = Discover(FindOptions{});
+    const Discovery discovery = Discover(session, FindOptions{});
     report.rpDropsAfter = ReadReversePathDrops(host.Root());
     report.find = discovery.result;
     report.answered = discovery.units.size();
+    const std::span<const RefusedInterface> allRefused = session.reporter.Refused();
     for (InterfaceReport& interface : report.interfaces) {
         interface.answered = static_cast<std::size_t>(
             std::count_if(discovery.units.begin(), discovery.units.end(),
                           [&](const FoundUnit& unit) { return unit.via == interface.name; }));
         const auto refused = std::find_if(
-            refused_.begin(), refused_.end(),
+            allRefused.begin(), allRefused.end(),
             [&](const RefusedInterface& r) { return r.interface.name == interface.name; });
-        if (refused != refused_.end()) {
+        if (refused != allRefused.end()) {
             interface.refused = *refused;
         }
     }
@@ -92,9 +93,9 @@ ExitStatus Cli::Doctor(const DoctorRequest& request) {
 
     const std::vector<Finding> findings = Findings(report);
     if (request.format == OutputFormat::JsonLines) {
-        env_.out << JsonLine(DoctorJson(report, findings)) << '\n';
+        session.out << JsonLine(DoctorJson(report, findings)) << '\n';
     } else {
-        WriteDoctorText(env_.out, report, findings);
+        WriteDoctorText(session.out, report, findings);
     }
     switch (report.find) {
         case FindResult::UnitsFound:

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Change.h"
-#include "CsvReader.h"
+#include "Csv.h"
 
 namespace quernet::cli {
 

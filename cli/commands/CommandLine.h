@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "Change.h"
-#include "ExitStatus.h"
+#include "ExitCodes.h"
 
 namespace quernet::cli {
-
-inline constexpr std::string_view PROGRAM = "quernet-cli";
 
 enum class OutputFormat { Table, JsonLines, Csv };
 

@@ -7,14 +7,17 @@
 #include <ostream>
 #include <sstream>
 
-#include "Cli.h"
+#include "CommonChecks.h"
+#include "Discover.h"
 #include "Plan.h"
+#include "SendAndVerify.h"
+#include "ShownText.h"
+#include "Subcommands.h"
+#include "Table.h"
 #include "UnitOutput.h"
 
 namespace quernet::cli {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 const char* ResultWord(const ChangeOutcome& outcome) {
     if (!outcome.sent) {
@@ -110,26 +113,26 @@ ExitStatus WriteResults(std::ostream& out, OutputFormat format, std::span<const 
 
 }  // namespace
 
-ExitStatus Cli::Apply(const ApplyRequest& request) {
+ExitStatus Apply(Session& session, const ApplyRequest& request) {
     std::ifstream file(request.plan, std::ios::binary);
     if (!file) {
-        env_.err << PROGRAM << ": apply: cannot read " << request.plan << ": "
-                 << std::strerror(errno) << '\n';
+        session.err << PROGRAM << ": apply: cannot read " << request.plan << ": "
+                    << std::strerror(errno) << '\n';
         return ExitStatus::Usage;
     }
     std::ostringstream text;
     text << file.rdbuf();
     const Plan plan = ReadPlan(text.str());
     for (const PlanError& error : plan.errors) {
-        env_.err << request.plan << ':' << error.at.line << ':' << error.at.column << ": "
-                 << error.message << '\n';
+        session.err << request.plan << ':' << error.at.line << ':' << error.at.column << ": "
+                    << error.message << '\n';
     }
     if (!plan.errors.empty()) {
-        env_.err << PROGRAM << ": apply: the plan has errors; nothing was sent\n";
+        session.err << PROGRAM << ": apply: the plan has errors; nothing was sent\n";
         return ExitStatus::BadPlan;
     }
 
-    const Discovery discovery = Discover({});
+    const Discovery discovery = Discover(session, {});
     if (discovery.result == FindResult::Failed) {
         return ExitStatus::NetworkFailure;
     }
@@ -142,24 +145,24 @@ ExitStatus Cli::Apply(const ApplyRequest& request) {
         if (target.match != Match::Found) {
             const std::string where = request.plan + ':' + std::to_string(change.idAt->line) + ':' +
                                       std::to_string(change.idAt->column);
-            TellNoTarget(change, target, where);
+            TellNoTarget(session, change, target, where);
             ambiguous = ambiguous || target.match == Match::Ambiguous;
             missing = missing || target.match == Match::NotFound;
         }
         targets.push_back(target.unit);
     }
     if (ambiguous || missing) {
-        env_.err << PROGRAM << ": apply: nothing was sent\n";
+        session.err << PROGRAM << ": apply: nothing was sent\n";
         return ambiguous ? ExitStatus::Ambiguous : ExitStatus::NotFound;
     }
 
     if (request.dryRun) {
-        WriteDryRun(env_.out, request.format, plan.changes, targets);
+        WriteDryRun(session.out, request.format, plan.changes, targets);
         return ExitStatus::Ok;
     }
-    const Delivery delivery =
-        SendAndVerify(plan.changes, targets, discovery.units.size(), request.verifyTimeout);
-    return WriteResults(env_.out, request.format, plan.changes, targets, delivery);
+    const Delivery delivery = SendAndVerify(session, plan.changes, targets, discovery.units.size(),
+                                            request.verifyTimeout);
+    return WriteResults(session.out, request.format, plan.changes, targets, delivery);
 }
 
 }  // namespace quernet::cli

@@ -1,7 +1,7 @@
 #pragma once
-// Comma-separated values as spreadsheets write them: fields may be quoted, a quoted field may
-// hold commas, line ends and doubled quotes. Each field keeps where it began, so that errors can
-// name their line and column.
+// Comma-separated values as spreadsheets write and read them: fields may be quoted, a quoted
+// field may hold commas, line ends and doubled quotes. Each field read keeps where it began, so
+// that errors can name their line and column.
 
 #include <optional>
 #include <string>
@@ -31,5 +31,8 @@ struct CsvReading {
 
 /// Reads every record; lines may end in LF or CR LF; a UTF-8 byte order mark is skipped.
 CsvReading ReadCsv(std::string_view text);
+
+/// A field to write, quoted when it must be.
+std::string CsvCell(std::string_view text);
 
 }  // namespace quernet::cli

@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "AddressEntry.h"
-#include "UnitOutput.h"
+#include "ShownText.h"
+#include "Table.h"
 
 namespace quernet::cli {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 std::string Kind(const InterfaceState& state) {
     return state.loopback       ? "loopback"

@@ -1,11 +1,28 @@
 #pragma once
-// The exit statuses of quernet-cli: one for each outcome a script may want to tell apart.
+// Exit statuses of every program of the tree, so that a script or a test can tell why one
+// stopped: the tools' and test helpers' first, then quernet-cli's. tools/netlab/netlab and the
+// build's test definitions (ExitCodes.cmake) read the tools' numbers from this file: keep each on
+// a line of its own in this form.
 
 #include <array>
 #include <string_view>
 
-namespace quernet::cli {
+namespace quernet {
 
+/// What the program is for did not work (a socket, a step of the demo, a measurement).
+inline constexpr int EXIT_FAILED = 1;
+/// The command line is wrong.
+inline constexpr int EXIT_USAGE = 2;
+/// Not inside a network namespace made for the program, or none can be made: nothing was sent.
+/// Tests take it as "skipped"; 77 is what ctest and the test scripts take as skipped, and no
+/// other status of any program here means it.
+inline constexpr int EXIT_NO_NAMESPACE = 77;
+/// netlab: the simulated LAN could not be built.
+inline constexpr int EXIT_SETUP = 4;
+
+namespace cli {
+
+/// quernet-cli: one status for each outcome a script may want to tell apart.
 enum class ExitStatus : int {
     Ok = 0,
     NetworkFailure = 1,
@@ -49,4 +66,6 @@ constexpr int Code(ExitStatus status) {
     return static_cast<int>(status);
 }
 
-}  // namespace quernet::cli
+}  // namespace cli
+
+}  // namespace quernet

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "AddressEntry.h"
-#include "CsvReader.h"
+#include "Csv.h"
 
 namespace quernet::cli {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Cli.h"
-#include "UnitOutput.h"
+#include "RefusalText.h"
+#include "ShownText.h"
 #include "UnitProtocol.h"
 
 namespace quernet::cli {

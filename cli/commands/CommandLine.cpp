@@ -7,6 +7,7 @@
 
 #include "CliVersion.h"
 #include "Discovery.h"
+#include "Session.h"
 
 namespace quernet::cli {
 namespace {

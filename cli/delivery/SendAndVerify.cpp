@@ -1,5 +1,4 @@
-// Carrying out changes: each command sent as the window sends it, the countdown, then finds
-// until every change shows or the verify timeout has passed.
+#include "SendAndVerify.h"
 
 #include <algorithm>
 #include <map>
@@ -7,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "Cli.h"
-#include "UnitOutput.h"
+#include "Discover.h"
+#include "ShownText.h"
 
 namespace quernet::cli {
 
@@ -31,46 +30,66 @@ std::vector<std::vector<std::size_t>> Rounds(std::span<const FoundUnit* const> t
     return rounds;
 }
 
+/// Waits as the window's countdown would, `ticks` ticks long.
+void Countdown(Session& session, int ticks) {
+    const milliseconds tick(COUNTDOWN_TICK_MS);
+    for (int left = ticks; left > 0; --left) {
+        session.progress.Waiting(left * tick);
+        session.sockets.WaitReadable({}, tick);
+    }
+    session.progress.Clear();
+}
+
 }  // namespace
 
-Delivery Cli::SendAndVerify(std::span<const Change> changes,
-                            std::span<const FoundUnit* const> targets, std::size_t answering,
-                            std::optional<milliseconds> verifyTimeout) {
+ConfigCommand CommandFor(const Change& change, const FoundUnit& target) {
+    const UnitFields fields = target.Fields();
+    return ConfigCommand{fields.id,
+                         change.dhcp ? 1 : 0,
+                         change.addresses.ip,
+                         change.addresses.netmask,
+                         change.addresses.gateway,
+                         fields.idx.empty() ? '\0' : fields.idx.front()};
+}
+
+Delivery SendAndVerify(Session& session, std::span<const Change> changes,
+                       std::span<const FoundUnit* const> targets, std::size_t answering,
+                       std::optional<milliseconds> verifyTimeout) {
     Delivery delivery;
     delivery.outcomes.resize(changes.size());
     std::vector<std::size_t> pending;
     int roundTicks = 0;
     for (const std::vector<std::size_t>& round : Rounds(targets)) {
-        Countdown(std::exchange(roundTicks, 0));
+        Countdown(session, std::exchange(roundTicks, 0));
         for (const std::size_t i : round) {
             const ConfigCommand command = CommandFor(changes[i], *targets[i]);
-            const SendResult result = SendConfigCommand(env_.sockets, *this, command);
+            const SendResult result = SendConfigCommand(session.sockets, session.reporter, command);
             if (result == SendResult::Failed) {
                 delivery.networkFailed = true;
                 break;
             }
             if (result == SendResult::IdRefused) {
-                progress_.Clear();
-                env_.err << PROGRAM << ": no command can carry the ID " << ShownText(command.id)
-                         << ": it holds a blank or a control character\n";
+                session.progress.Clear();
+                session.err << PROGRAM << ": no command can carry the ID " << ShownText(command.id)
+                            << ": it holds a blank or a control character\n";
                 continue;
             }
             delivery.outcomes[i].sent = true;
             pending.push_back(i);
             roundTicks = std::max(roundTicks, CountdownTicks(targets[i]->Fields().idx));
-            progress_.Applying(pending.size(), changes.size());
+            session.progress.Applying(pending.size(), changes.size());
         }
         if (delivery.networkFailed) {
             break;
         }
     }
-    progress_.Clear();
+    session.progress.Clear();
     if (!verifyTimeout || pending.empty()) {
         return delivery;
     }
 
-    Countdown(roundTicks);
-    Sockets& sockets = env_.sockets;
+    Countdown(session, roundTicks);
+    Sockets& sockets = session.sockets;
     const microseconds deadline = sockets.Now() + *verifyTimeout;
     const microseconds window = milliseconds(FIND_PASSES * FIND_PASS_MS);
     for (bool first = true; first || (!pending.empty() && sockets.Now() < deadline);
@@ -79,7 +98,7 @@ Delivery Cli::SendAndVerify(std::span<const Change> changes,
         const microseconds start = sockets.Now();
         FindOptions options;
         options.expect = answering;
-        const Discovery discovery = Discover(options);
+        const Discovery discovery = Discover(session, options);
         if (discovery.result == FindResult::Failed) {
             delivery.networkFailed = true;
             break;
@@ -99,15 +118,6 @@ Delivery Cli::SendAndVerify(std::span<const Change> changes,
         }
     }
     return delivery;
-}
-
-void Cli::Countdown(int ticks) {
-    const milliseconds tick(COUNTDOWN_TICK_MS);
-    for (int left = ticks; left > 0; --left) {
-        progress_.Waiting(left * tick);
-        env_.sockets.WaitReadable({}, tick);
-    }
-    progress_.Clear();
 }
 
 }  // namespace quernet::cli
