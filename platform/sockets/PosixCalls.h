@@ -51,8 +51,9 @@ struct Received {
 ErrorOr<Received> RecvFrom(int fd, std::span<char> buffer, int flags = 0);
 
 /// Closes `fd`. The descriptor is released whatever close reports, and none of our sockets holds
-/// unsent data that an error could stand for (a UDP, packet or netlink socket has none; a TCP
-/// connection is only read from once its request is sent), so there is nothing to report.
+/// unsent data that an error could stand for (a UDP, packet or netlink socket keeps none; a TCP
+/// connection is closed once what it sent was answered or given up on), so there is nothing to
+/// report.
 void Close(int fd);
 
 /// Waits until one of `fds` is ready or `deadline` has passed: how many are ready, 0 at the
