@@ -112,9 +112,10 @@ class ProbeRun {
     ProbeAnswer AnswerOf(const Probe& probe) const;
 
     std::vector<Interface> interfaces_;
-    std::vector<Probe> probes_;         // sorted, one per distinct (interface, address)
-    std::vector<std::size_t> probeOf_;  // for each target, its probe
-    int listenError_ = 0;               // the wait for answers itself failed
+    std::vector<MacAddress> probingFrom_;  // the hardware address of each interface probed on
+    std::vector<Probe> probes_;            // sorted, one per distinct (interface, address)
+    std::vector<std::size_t> probeOf_;     // for each target, its probe
+    int listenError_ = 0;                  // the wait for answers itself failed
 };
 
 ProbeRun::ProbeRun(std::span<const ProbeTarget> targets) {
@@ -145,9 +146,12 @@ ProbeReport ProbeRun::Run(std::chrono::milliseconds wait) {
             return ProbeReport{Probing::NotPermitted, {}};
         }
     }
-    const bool anyProbed = std::any_of(interfaces_.begin(), interfaces_.end(),
-                                       [](const Interface& i) { return !i.unprobed; });
-    if (anyProbed) {
+    for (const Interface& interface : interfaces_) {
+        if (!interface.unprobed) {
+            probingFrom_.push_back(interface.own);
+        }
+    }
+    if (!probingFrom_.empty()) {
         const Clock::time_point start = Clock::now();
         const Clock::time_point deadline = start + wait;
         for (int round = 0; round < PROBES; ++round) {
@@ -292,7 +296,7 @@ void ProbeRun::Read(std::size_t index) {
             continue;
         }
         const auto packet = ParseArp(std::span(buffer).first(frame.Value().stored));
-        const auto claimed = packet ? ClaimedAddress(*packet, interface.own) : std::nullopt;
+        const auto claimed = packet ? ClaimedAddress(*packet, probingFrom_) : std::nullopt;
         if (!claimed) {
             continue;
         }

@@ -287,6 +287,21 @@ TEST_F(PosixLinkProbeTest, NamesTheHolderOfEachAddressInUseAndWhyAnInterfaceWasN
         << "the holder is " << MacText(holder);
 }
 
+TEST_F(PosixLinkProbeTest, TwoInterfacesOfThisComputerOnOneLinkDoNotHoldWhatBothProbe) {
+    // A veth pair with both ends here: one link, and each end hears what the other sends.
+    ASSERT_TRUE(Ip({"link", "add", "lp", "type", "veth", "peer", "name", "lq"}));
+    ASSERT_TRUE(Ip({"link", "set", "lp", "up"}));
+    ASSERT_TRUE(Ip({"link", "set", "lq", "up"}));
+    constexpr Ipv4Address WANTED = Ipv4(10, 78, 0, 99);
+
+    const ProbeReport report = Probe({{"lp", WANTED}, {"lq", WANTED}});
+
+    Ip({"link", "del", "lp"});
+    EXPECT_EQ(report.probing, Probing::Done);
+    EXPECT_THAT(report.answers, ElementsAreArray({ProbeAnswer{ProbeOutcome::Free, {}, 0},
+                                                  ProbeAnswer{ProbeOutcome::Free, {}, 0}}));
+}
+
 TEST_F(PosixLinkProbeTest, ThousandsOfAddressesAreProbedInOneWait) {
     constexpr std::size_t TARGETS = 4000;
     std::vector<ProbeTarget> targets;
