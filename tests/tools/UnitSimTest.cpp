@@ -456,8 +456,11 @@ TEST(LossTest, NoneAndAll) {
 }
 
 TEST(LossTest, EachUnitLosesOnItsOwn) {
+    constexpr std::size_t UNITS = 50;
+    constexpr std::size_t PROBES = 200;
     std::vector<SimUnit> units;
-    for (int i = 0; i < 50; ++i) {
+    units.reserve(UNITS);
+    for (std::size_t i = 0; i < UNITS; ++i) {
         units.push_back(Unit("id=" + std::to_string(100 + i) + " ip=10.0.0.1"));
     }
     Behaviour behaviour;
@@ -465,16 +468,18 @@ TEST(LossTest, EachUnitLosesOnItsOwn) {
     behaviour.seed = 3;
     SimulatorRun run(std::move(units), behaviour);
     std::size_t answered = 0;
-    std::size_t allLost = 0;
-    for (int probe = 0; probe < 200; ++probe) {
+    std::size_t answeredBySome = 0;
+    for (std::size_t probe = 0; probe < PROBES; ++probe) {
         const std::size_t replies = run.Probe(milliseconds(probe)).size();
         answered += replies;
-        allLost += replies == 0 ? 1 : 0;
+        answeredBySome += replies > 0 && replies < UNITS ? 1 : 0;
     }
-    EXPECT_EQ(run.Count(R"("event":"dropped-loss")"), 50U * 200U - answered);
+    EXPECT_EQ(run.Count(R"("event":"dropped-loss")"), UNITS * PROBES - answered);
     EXPECT_GT(answered, 8700U);  // 9,000 expected; the standard deviation is 42
     EXPECT_LT(answered, 9300U);
-    EXPECT_EQ(allLost, 0U) << "the units did not lose the same probes";
+    // Were the losses shared, each probe would reach all units or none; on their own, all 50
+    // hear one with a chance of 0.9^50, half a percent.
+    EXPECT_GT(answeredBySome, 190U);
     for (const std::string& line : run.log) {
         if (line.starts_with(R"({"event":"dropped-loss",)")) {
             EXPECT_TRUE(line.starts_with(R"({"event":"dropped-loss","unit":"1)")) << line;

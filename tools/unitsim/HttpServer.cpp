@@ -204,9 +204,9 @@ void HttpServer::Answer(Connection& connection, const HttpAnswer& answer,
 }
 
 bool HttpServer::Write(Connection& connection, Clock::time_point now) {
-    while (connection.sent < connection.answer.size()) {
-        const auto sent =
-            posix::Send(connection.fd, std::string_view(connection.answer).substr(connection.sent));
+    const std::string_view answer = connection.answer;
+    while (connection.sent < answer.size()) {
+        const auto sent = posix::Send(connection.fd, answer.substr(connection.sent));
         if (!sent) {
             return sent.Error() == EAGAIN;  // wait until there is room; any other error ends it
         }

@@ -344,7 +344,7 @@ std::size_t ReceiveBufferFor(std::size_t units) {
     // What the kernel charges a small datagram on a veth or loopback device (its truesize):
     // 832 bytes measured, rounded up.
     constexpr std::size_t CHARGE = 1024;
-    constexpr std::size_t DATAGRAMS_PER_UNIT = 2 * 2;
+    constexpr std::size_t DATAGRAMS_PER_UNIT = 4;  // two interfaces, from two computer interfaces
     constexpr std::size_t LIMIT = std::size_t{1} << 30;
     return std::min(units * DATAGRAMS_PER_UNIT * CHARGE, LIMIT);
 }

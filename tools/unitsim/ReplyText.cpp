@@ -31,7 +31,10 @@ std::string IndexPart(Faults faults, int number) {
 }  // namespace
 
 std::string_view UnitName(const SimUnit& unit) {
-    return HasFault(unit.faults, Fault::OddName) ? ODD_NAME : std::string_view(unit.name);
+    if (HasFault(unit.faults, Fault::OddName)) {
+        return ODD_NAME;
+    }
+    return unit.name;
 }
 
 std::string MainText(const SimUnit& unit, int number) {

@@ -163,19 +163,19 @@ void Simulator::Overhear(std::string_view bytes, const std::vector<std::size_t>&
 
 void Simulator::TakeCommand(std::string_view bytes, Clock::time_point now) {
     const ReceivedCommand command = ParseCommand(bytes);
-    const auto found = byShownId_.find(command.id);
-    static const std::vector<std::size_t> NONE;
-    const std::vector<std::size_t>& addressed = found != byShownId_.end() ? found->second : NONE;
+    const auto addressed = byShownId_.find(command.id);
     if (ModelOn()) {
-        Overhear(bytes, addressed, now);
+        Overhear(bytes,
+                 addressed != byShownId_.end() ? addressed->second : std::vector<std::size_t>(),
+                 now);
     }
-    if (addressed.empty()) {
+    if (addressed == byShownId_.end()) {
         log_({{"event", "ignored"},
               {"reason", "no unit with this ID"},
               {"bytes", Latin1ToUtf8(bytes)}});
         return;
     }
-    for (const std::size_t index : addressed) {
+    for (const std::size_t index : addressed->second) {
         if (states_[index].presence != Presence::There) {
             LogLine line = Event("skipped", index);
             line["reason"] = "not there";

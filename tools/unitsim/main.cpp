@@ -275,6 +275,12 @@ int main(int argc, char** argv) {
         }
         http.emplace(std::move(server.Value()));
     }
-    Runner runner(*options, socket.Value().Fd(), std::move(http));
-    return runner.Run(waitMask);
+    try {
+        Runner runner(*options, socket.Value().Fd(), std::move(http));
+        return runner.Run(waitMask);
+    } catch (const std::exception& e) {
+        // A log line the JSON library refuses: a fault of this program, told before it ends.
+        std::cerr << "unitsim: " << e.what() << '\n';
+        return quernet::EXIT_FAILED;
+    }
 }
