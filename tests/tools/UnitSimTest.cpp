@@ -11,6 +11,7 @@
 
 #include "DottedAddress.h"
 #include "HttpPage.h"
+#include "LanLog.h"
 #include "Latin1Text.h"
 #include "LogLine.h"
 #include "LossDraw.h"
@@ -317,6 +318,20 @@ TEST(SimulatorFaultTest, UnitThatIgnoresCommandsAnswersAsBefore) {
 TEST(LogLineTest, EscapesEveryByteThatIsNotPlainAscii) {
     EXPECT_EQ(LogLineText({{"bytes", Latin1ToUtf8("a\"b\\c\0\x1f\x7f\xe9~"s)}, {"n", -3}}),
               R"({"bytes":"a\"b\\c\u0000\u001f\u007f\u00e9~","n":-3})");
+}
+
+TEST(LogLineTest, TheTestsReadBackEveryByte) {
+    std::string bytes;
+    for (int byte = 0; byte < 256; ++byte) {
+        bytes += static_cast<char>(byte);
+    }
+    const std::string line = LogLineText(
+        {{"event", "reply"}, {"bytes", Latin1ToUtf8(bytes)}, {"quote", "\",\"x\":\""}, {"n", 7}});
+    EXPECT_EQ(test::LogField(line, "bytes"), bytes);
+    EXPECT_EQ(test::LogField(line, "quote"), "\",\"x\":\"");
+    EXPECT_EQ(test::LogField(line, "x"), "") << "not a field, only text inside one";
+    EXPECT_EQ(test::LogField(line, "n"), "7");
+    EXPECT_EQ(test::LogField("not JSON", "event"), "");
 }
 
 // --- the small-unit model ------------------------------------------------------------------
