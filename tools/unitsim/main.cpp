@@ -275,6 +275,12 @@ int main(int argc, char** argv) {
         }
         http.emplace(std::move(server.Value()));
     }
-    Runner runner(*options, socket.Value().Fd(), std::move(http));
-    return runner.Run(waitMask);
+    try {
+        Runner runner(*options, socket.Value().Fd(), std::move(http));
+        return runner.Run(waitMask);
+    } catch (const std::exception& e) {
+        // Memory that ran out: told, rather than an abort without a word.
+        std::cerr << "unitsim: " << e.what() << '\n';
+        return quernet::EXIT_FAILED;
+    }
 }
