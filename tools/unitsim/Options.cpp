@@ -56,8 +56,8 @@ Log: one object per line, with "event", "t_ms" (since the start) and "sim" (the 
   (reason, bytes), restarted, appeared and left (unit), dropped-busy (unit, queue, bytes) and
   dropped-loss (unit, bytes): a probe or a command lost for the unit it was meant for,
   dropped-overheard (busy, loss: how many units lost a command meant for another, bytes),
-  http (from, to, request, status, units). "bytes" and the IDs hold each byte as the
-  character of that number.
+  http (from, to, request, status: 0 when nothing was asked, units; error). "bytes" and the
+  IDs hold each byte as the character of that number.
 )";
 
 /// The last lines of --help, with the statuses of the one table they are written in.
