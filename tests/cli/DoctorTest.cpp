@@ -14,13 +14,13 @@
 
 #include <gtest/gtest.h>
 
-#include "Cli.h"
 #include "DoctorOutput.h"
 #include "DoctorReport.h"
 #include "FakeSockets.h"
 #include "Firewall.h"
 #include "Host.h"
 #include "ProcReaders.h"
+#include "Subcommands.h"
 #include "TestFiles.h"
 #include "UnitProtocol.h"
 
@@ -278,8 +278,8 @@ class DoctorTest : public testing::Test {
 
     cli::ExitStatus Run(std::vector<const char*> args) {
         args.insert(args.begin(), "quernet-cli");
-        cli::Cli cli(environment);
-        return cli.Run(args);
+        cli::Session session(sockets, out, err, false, &host);
+        return cli::RunCommandLine(session, args);
     }
 
     void UnitAnswers() {
@@ -294,7 +294,6 @@ class DoctorTest : public testing::Test {
     FakeHost host;
     std::ostringstream out;
     std::ostringstream err;
-    cli::Environment environment{sockets, out, err, false, &host};
 };
 
 TEST_F(DoctorTest, ListsEachInterfaceRunsOneFindAndExitsZeroWhenUnitsAnswer) {

@@ -1,0 +1,20 @@
+#pragma once
+// quernet-cli's subcommands, each in the file of its own name, and the dispatch to them.
+
+#include <span>
+
+#include "CommandLine.h"
+#include "ExitCodes.h"
+#include "Session.h"
+
+namespace quernet::cli {
+
+/// Runs the command line `args`, the program's name first.
+ExitStatus RunCommandLine(Session& session, std::span<const char* const> args);
+
+ExitStatus Find(Session& session, const FindRequest& request);
+ExitStatus Set(Session& session, const SetRequest& request);
+ExitStatus Apply(Session& session, const ApplyRequest& request);
+ExitStatus Doctor(Session& session, const DoctorRequest& request);
+
+}  // namespace quernet::cli

@@ -1,0 +1,20 @@
+#pragma once
+// One discovery run of a subcommand, each unit interface with where its reply came from.
+
+#include <vector>
+
+#include "Discovery.h"
+#include "FoundUnit.h"
+#include "Session.h"
+
+namespace quernet::cli {
+
+/// One discovery run's unit interfaces, in the window's order.
+struct Discovery {
+    FindResult result = FindResult::Failed;
+    std::vector<FoundUnit> units;
+};
+
+Discovery Discover(Session& session, FindOptions options);
+
+}  // namespace quernet::cli
