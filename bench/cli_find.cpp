@@ -3,10 +3,6 @@
 // units among them, the time to the first and to the last line, and the listening window
 // beside them: what the program adds to the window is the difference.
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +16,7 @@
 
 #include "ExitCodes.h"
 #include "NetnsGuard.h"
+#include "RunProgram.h"
 
 namespace {
 
@@ -32,7 +29,7 @@ constexpr const char* USAGE =
     "listening window (default 3000 ms). Exit 1 unless it printed N distinct valid units.\n";
 
 /// "ID IDX" of one line of output, or nothing when the line is not a unit's JSON object.
-std::optional<std::string> UnitKey(const char* line) {
+std::optional<std::string> UnitKey(const std::string& line) {
     try {
         const auto unit = nlohmann::json::parse(line);
         return unit.at("id").get<std::string>() + ' ' + unit.at("idx").get<std::string>();
@@ -79,45 +76,28 @@ int main(int argc, char** argv) {
         return quernet::EXIT_NO_NAMESPACE;
     }
 
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        std::perror("cli_find: pipe");
-        return quernet::EXIT_FAILED;
-    }
+    const std::vector<std::string> cli(argv + first, argv + argc);
     const Clock::time_point start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execv(argv[first], argv + first);
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    FILE* output = fdopen(pipeFds[0], "r");
+    quernet::RunningProgram program(cli);
     std::optional<Clock::time_point> firstLine;
     Clock::time_point lastLine = start;
     long lines = 0;
     long invalid = 0;
     std::set<std::string> units;
-    char* line = nullptr;
-    std::size_t capacity = 0;
-    while (getline(&line, &capacity, output) > 0) {
+    while (const std::optional<std::string> line = program.NextLine()) {
         lastLine = Clock::now();
         firstLine = firstLine.value_or(lastLine);
         ++lines;
-        const auto key = UnitKey(line);
+        const auto key = UnitKey(*line);
         if (!key) {
             ++invalid;
             continue;
         }
         units.insert(*key);
     }
-    free(line);
-    fclose(output);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const quernet::ProgramRun run = program.Wait();
+    std::cerr << run.err;
+    const int exit = run.status;
 
     std::string command;
     for (int i = first + 1; i < argc; ++i) {

@@ -6,17 +6,13 @@
 // database in every process (the empty dialog at its exit), but only a window with text matches
 // and opens a font and draws glyphs.
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QTest>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -24,8 +20,7 @@
 #include "ExitCodes.h"
 #include "FakeSockets.h"
 #include "OffscreenDialog.h"
-
-extern char** environ;
+#include "RunProgram.h"
 
 namespace {
 
@@ -85,56 +80,20 @@ int RunEmptyDialog(int argc, char** argv, int width, int height, bool withText) 
     return 0;
 }
 
-double CpuMs(const rusage& usage) {
-    const auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-/// Runs this program again with `args`, its output read through a pipe.
+/// Runs this program again with `args` (`args[0]` is its path).
 bool RunChild(const std::vector<std::string>& args, StartupFigures& figures) {
-    int out[2];
-    if (pipe(out) != 0) {
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
     const Clock::time_point spawned = Clock::now();
-    const int spawnError =
-        posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    if (spawnError != 0) {
-        return false;
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    quernet::RunningProgram child(args);
+    const quernet::ProgramRun run = child.Wait();
+    if (run.status != 0) {
         return false;
     }
     long long shownNs = 0;
-    if (std::sscanf(text.c_str(), "%lld %lf %d %d", &shownNs, &figures.shownCpuMs, &figures.width,
-                    &figures.height) != 4) {
+    if (std::sscanf(run.out.c_str(), "%lld %lf %d %d", &shownNs, &figures.shownCpuMs,
+                    &figures.width, &figures.height) != 4) {
         return false;
     }
-    figures.cpuMs = CpuMs(usage);
+    figures.cpuMs = std::chrono::duration<double, std::milli>(child.CpuTime()).count();
     figures.wallMs = std::chrono::duration<double, std::milli>(
                          Clock::time_point(Clock::duration(shownNs)) - spawned)
                          .count();

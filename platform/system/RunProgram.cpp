@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
+#include <csignal>
 #include <vector>
 
 extern char** environ;
@@ -15,70 +17,28 @@ extern char** environ;
 namespace quernet {
 namespace {
 
-/// A pipe whose ends close on exec; the child gets its write end by dup2 only.
-struct Pipe {
-    std::array<int, 2> fds{-1, -1};
-
-    Pipe() {
-        if (pipe2(fds.data(), O_CLOEXEC) != 0) {
-            fds = {-1, -1};
-        }
+void CloseFd(int& fd) {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
     }
-    ~Pipe() {
-        CloseRead();
-        CloseWrite();
-    }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
+}
 
-    bool Ok() const { return fds[0] >= 0; }
-    void CloseRead() { CloseEnd(0); }
-    void CloseWrite() { CloseEnd(1); }
-
-  private:
-    void CloseEnd(std::size_t end) {
-        if (fds.at(end) >= 0) {
-            close(fds.at(end));
-            fds.at(end) = -1;
-        }
-    }
-};
-
-/// Reads both pipes to their ends, together, so that neither fills up and stops the child.
-void ReadBoth(Pipe& out, Pipe& err, ProgramRun& run) {
-    std::array<pollfd, 2> fds{pollfd{out.fds[0], POLLIN, 0}, pollfd{err.fds[0], POLLIN, 0}};
-    std::array<std::string*, 2> texts{&run.out, &run.err};
-    std::array<char, 4096> buffer{};
-    for (int open = 2; open > 0;) {
-        if (poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (fds.at(i).fd < 0 || fds.at(i).revents == 0) {
-                continue;
-            }
-            const ssize_t got = read(fds.at(i).fd, buffer.data(), buffer.size());
-            if (got > 0) {
-                texts.at(i)->append(buffer.data(), static_cast<std::size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                fds.at(i).fd = -1;
-                --open;
-            }
-        }
-    }
+std::chrono::microseconds Duration(const timeval& time) {
+    return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
 }
 
 }  // namespace
 
-ProgramRun RunProgram(std::span<const std::string> argv) {
-    ProgramRun run;
-    Pipe out;
-    Pipe err;
-    if (argv.empty() || !out.Ok() || !err.Ok()) {
-        return run;
+RunningProgram::RunningProgram(std::span<const std::string> argv) {
+    // Pipes whose ends close on exec; the program gets the write ends by dup2 only.
+    std::array<std::array<int, 2>, 2> pipes{};
+    bool piped = true;
+    for (std::array<int, 2>& ends : pipes) {
+        if (pipe2(ends.data(), O_CLOEXEC) != 0) {
+            ends = {-1, -1};
+            piped = false;
+        }
     }
     std::vector<char*> args;
     for (const std::string& arg : argv) {
@@ -86,27 +46,116 @@ ProgramRun RunProgram(std::span<const std::string> argv) {
     }
     args.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err.fds[1], STDERR_FILENO);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args.front(), &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    out.CloseWrite();
-    err.CloseWrite();
+    int spawned = -1;
+    if (piped && !argv.empty()) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, pipes[0][1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, pipes[1][1], STDERR_FILENO);
+        spawned = posix_spawnp(&pid_, args.front(), &actions, nullptr, args.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    for (std::size_t i = 0; i < pipes.size(); ++i) {
+        CloseFd(pipes.at(i)[1]);
+        readFds_.at(i) = pipes.at(i)[0];
+    }
     if (spawned != 0) {
-        return run;
+        pid_ = -1;
+        CloseAll();
+        return;
     }
-    ReadBoth(out, err, run);
+    // A child of the program that keeps its pipes open must not keep Wait() waiting once the
+    // program itself has ended: the process descriptor says when it has. Where there is none, the
+    // ends of the pipes say it.
+    pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+}
+
+RunningProgram::~RunningProgram() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    CloseAll();
+}
+
+bool RunningProgram::Read(bool block) {
+    std::array<pollfd, 3> fds{pollfd{readFds_[0], POLLIN, 0}, pollfd{readFds_[1], POLLIN, 0},
+                              pollfd{ended_ ? -1 : pidFd_, POLLIN, 0}};
+    if (poll(fds.data(), fds.size(), block ? -1 : 0) <= 0) {
+        return false;  // nothing yet, or a signal came: the caller asks again
+    }
+    std::array<char, 4096> buffer{};
+    for (std::size_t i = 0; i < readFds_.size(); ++i) {
+        if (fds.at(i).revents == 0) {
+            continue;
+        }
+        const ssize_t got = read(readFds_.at(i), buffer.data(), buffer.size());
+        if (got > 0) {
+            texts_.at(i).append(buffer.data(), static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            CloseFd(readFds_.at(i));
+        }
+    }
+    ended_ = ended_ || fds[2].revents != 0;
+    return true;
+}
+
+bool RunningProgram::ReadOn() {
+    if (readFds_[0] < 0 && readFds_[1] < 0) {
+        return false;
+    }
+    // Once the program has ended, only what its pipes already hold is read.
+    return Read(!ended_) || !ended_;
+}
+
+std::optional<std::string> RunningProgram::NextLine() {
+    std::string& out = texts_[0];
+    while (out.find('\n') == std::string::npos && readFds_[0] >= 0 && ReadOn()) {
+    }
+    const std::size_t end = out.find('\n');
+    if (end == std::string::npos && out.empty()) {
+        return std::nullopt;
+    }
+    std::string line = out.substr(0, end);
+    out.erase(0, end == std::string::npos ? end : end + 1);
+    return line;
+}
+
+bool RunningProgram::Signal(int signal) {
+    return pid_ > 0 && kill(pid_, signal) == 0;
+}
+
+ProgramRun RunningProgram::Wait() {
+    if (pid_ <= 0) {
+        return run_;
+    }
+    while (ReadOn()) {
+    }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(pid_, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    pid_ = -1;
+    CloseAll();
     // posix_spawnp may report a program that was not found only through the child's exit, 127.
-    run.started = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+    run_.started = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+    run_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run_.out = std::move(texts_[0]);
+    run_.err = std::move(texts_[1]);
+    cpuTime_ = Duration(usage.ru_utime) + Duration(usage.ru_stime);
+    return run_;
+}
+
+void RunningProgram::CloseAll() {
+    CloseFd(readFds_[0]);
+    CloseFd(readFds_[1]);
+    CloseFd(pidFd_);
+}
+
+ProgramRun RunProgram(std::span<const std::string> argv) {
+    return RunningProgram(argv).Wait();
 }
 
 bool IsSuperuser() {

@@ -1,7 +1,13 @@
 #pragma once
 // Runs another program with a fixed argument vector, never through a shell, and collects what it
-// writes.
+// writes: to its end (RunProgram), or while its owner reads its lines, signals it and waits for it
+// (RunningProgram).
 
+#include <sys/types.h>
+
+#include <array>
+#include <chrono>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -12,6 +18,46 @@ struct ProgramRun {
     int status = -1;       // its exit status; 128 + the signal when one ended it
     std::string out;
     std::string err;
+};
+
+/// A program started with no input, `argv[0]` looked up on PATH. What it writes is read while it
+/// runs, so that it never stops on a full pipe. One still running when this goes is killed.
+class RunningProgram {
+  public:
+    explicit RunningProgram(std::span<const std::string> argv);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    /// The next line of its output, without the line break, once it has written it whole; nullopt
+    /// when its output has ended. Lines returned here are not in Wait()'s `out`.
+    std::optional<std::string> NextLine();
+
+    /// Sends it `signal`; false when it has been waited for already or never started.
+    bool Signal(int signal);
+
+    /// Waits for it to end and returns what it wrote (but the lines NextLine returned) and its
+    /// status. Output that a child of its own writes after it ended is not waited for.
+    ProgramRun Wait();
+
+    /// The processor time (user and system) it used, once Wait() has returned.
+    std::chrono::microseconds CpuTime() const { return cpuTime_; }
+
+  private:
+    /// Reads what the program has written; `block`: waits until something comes or it ends.
+    /// False when nothing came.
+    bool Read(bool block);
+    /// Reads on; false once there is nothing more to wait for.
+    bool ReadOn();
+    void CloseAll();
+
+    pid_t pid_ = -1;                      // -1 once waited for, or never started
+    int pidFd_ = -1;                      // readable once the program has ended
+    std::array<int, 2> readFds_{-1, -1};  // its output and its errors
+    std::array<std::string, 2> texts_;
+    bool ended_ = false;
+    ProgramRun run_;
+    std::chrono::microseconds cpuTime_{0};
 };
 
 /// Runs `argv` (argv[0] looked up on PATH) with no input and waits for it.

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AboutDlg.h"
-#include "AboutTestSupport.h"
 #include "DialogFixture.h"
 #include "DialogTemplate.h"
 #include "Golden.h"
@@ -30,6 +34,33 @@ TEST(AboutTemplate, LegalNoticeIsOneLineOfItsOwn) {
     const std::string_view notice = VERSION_RECORD.LegalCopyright;
     EXPECT_FALSE(notice.empty());
     EXPECT_EQ(notice.find('\n'), std::string_view::npos);
+}
+
+/// What the user can see of a window: every widget's kind, place, state and text.
+std::string Snapshot(const QWidget& window) {
+    std::ostringstream out;
+    out << (window.isMinimized() ? "minimised" : "normal") << ' '
+        << window.windowTitle().toStdString() << '\n';
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        const QRect place = widget->geometry();
+        out << widget->metaObject()->className() << ' ' << place.x() << ',' << place.y() << ' '
+            << place.width() << 'x' << place.height() << (widget->isVisible() ? " shown" : "")
+            << (widget->isEnabled() ? " enabled" : "")
+            << (widget == window.focusWidget() ? " focus" : "");
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            out << " [" << label->text().toStdString() << ']';
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            out << " [" << button->text().toStdString() << ']' << button->isChecked();
+        } else if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+            out << " [" << edit->text().toStdString() << ']';
+        } else if (const auto* list = qobject_cast<const QListWidget*>(widget)) {
+            out << " lines " << list->count() << " current " << list->currentRow();
+        } else if (const auto* bar = qobject_cast<const QProgressBar*>(widget)) {
+            out << " at " << bar->value();
+        }
+        out << '\n';
+    }
+    return out.str();
 }
 
 // How the user ends the About box.
@@ -114,9 +145,9 @@ TEST(Screenshots, AboutBox) {
     EXPECT_TRUE(shoot.Ran());
 }
 
-using MainWindowTest = DialogFixture;
+using InfoBoxTest = DialogFixture;
 
-TEST_F(MainWindowTest, InfoBoxScreenshot) {
+TEST_F(InfoBoxTest, Screenshot) {
     SetMessageBoxFunction({});  // the framework's own box; the fixture's recorder puts it back
     std::string shownText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "AboutTestSupport.h"
 #include "DialogFixture.h"
 #include "Golden.h"
 #include "ModalDriver.h"

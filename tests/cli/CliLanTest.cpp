@@ -20,9 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include "JsonLines.h"
 #include "LanLog.h"
 #include "NetnsGuard.h"
 #include "RunProgram.h"
+#include "ShownText.h"
 #include "TestFiles.h"
 #include "UnitProtocol.h"
 
@@ -33,33 +35,9 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::vector<json> JsonLines(const std::string& text) {
-    std::vector<json> objects;
-    for (const std::string& line : Lines(text)) {
-        objects.push_back(json::parse(line));  // throws unless each line is one JSON value
-    }
-    return objects;
-}
-
-/// A string of the unitsim log back as the bytes it stands for, one character per byte.
-std::string Bytes(const std::string& utf8) {
-    std::string bytes;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        bytes += lead < 0x80 ? static_cast<char>(lead)
-                             : static_cast<char>(((lead & 0x1F) << 6) |
-                                                 (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-    }
-    return bytes;
+/// A JSON string of a unit's bytes (each byte as the character of that number) back as the bytes.
+std::string Bytes(const json& text) {
+    return cli::Utf8ToLatin1(text.get<std::string>()).value();
 }
 
 struct CliRun {

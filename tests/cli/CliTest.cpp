@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "FakeSockets.h"
+#include "JsonLines.h"
 #include "Subcommands.h"
 #include "UnitProtocol.h"
+#include "UnitReplies.h"
 
 namespace quernet::test {
 namespace {
@@ -25,16 +27,15 @@ using cli::ExitStatus;
 using std::chrono::milliseconds;
 using namespace std::string_literals;
 
-/// A unit's reply to the probe: addresses padded to 15 characters, the index part of
-/// interface `number` (0 or 1).
+/// The reply of a unit with these addresses, named "Lab bench", from its interface `number`.
 std::string Reply(const std::string& id, char dhcp, const std::string& ip, const std::string& mask,
                   const std::string& gateway, int number = 0) {
-    const auto field = [](std::string text) {
-        text.resize(15, ' ');
-        return text;
-    };
-    return id + ' ' + dhcp + ' ' + field(ip) + ' ' + field(mask) + ' ' + field(gateway) + " Name" +
-           std::string{'\0', ' ', static_cast<char>('0' + number), '\0'};
+    return test::Reply(UnitAnswer{.id = id,
+                                  .dhcp = dhcp,
+                                  .ip = ip,
+                                  .netmask = mask,
+                                  .gateway = gateway,
+                                  .interface = number});
 }
 
 const Ipv4Address UNIT_HOST = Ipv4(10, 0, 0, 10);
@@ -305,12 +306,12 @@ TEST_F(CliTest, ApplySendsARoundPerInterfaceOfAUnitAndVerifiesAllInOneFind) {
     EXPECT_EQ(Commands(), (std::vector<std::string>{first, first, other, other, second, second}));
     EXPECT_EQ(Pauses(), std::vector<std::string>(3 + 18, "500ms")) << "each round's countdown";
     EXPECT_EQ(Probes(), 2U * 2) << "one find verifies all three";
-    std::istringstream results(out.str());
-    int verified = 0;
-    for (std::string line; std::getline(results, line);) {
-        verified += line.find(R"("result":"verified")") != std::string::npos ? 1 : 0;
-    }
-    EXPECT_EQ(verified, 3) << out.str();
+    const std::vector<nlohmann::json> results = JsonLines(out.str());
+    EXPECT_EQ(
+        std::count_if(results.begin(), results.end(),
+                      [](const nlohmann::json& result) { return result["result"] == "verified"; }),
+        3)
+        << out.str();
 }
 
 TEST_F(CliTest, ApplyNamesEveryLineWithoutASingleUnitAndSendsNothing) {
@@ -365,12 +366,7 @@ class CliHostileTextTest : public CliTest, public testing::WithParamInterface<Ho
 TEST_P(CliHostileTextTest, ReachesTheTerminalOnlyAsEscapes) {
     const HostileCase& c = GetParam();
     sockets.interfaces = {{c.interface, Ipv4(10, 0, 0, 1)}};
-    const auto field = [](std::string text) {
-        text.resize(15, ' ');
-        return text;
-    };
-    Answer(c.unitId + " 0 " + field("10.0.0.12") + ' ' + field("255.255.255.0") + ' ' +
-               field("10.0.0.254") + ' ' + c.unitName + std::string{'\0', ' ', '0', '\0'},
+    Answer(Reply(UnitAnswer{.id = c.unitId, .ip = "10.0.0.12", .name = c.unitName}),
            milliseconds(10));
     if (c.interfaceRefuses) {
         sockets.Fail(FakeSockets::Call::SendTo, 1, EPERM);
@@ -447,8 +443,7 @@ TEST_F(CliTest, CsvOfFormulaLikeIdsOpensAsTextAndAppliesToTheSameUnits) {
     for (const std::string& id : ids) {
         EXPECT_NE(csv.find("\"'" + id + '"'), std::string::npos) << csv;
     }
-    std::istringstream lines(csv);
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : Lines(csv)) {
         std::istringstream cells(line);
         for (std::string cell; std::getline(cells, cell, ',');) {
             const std::size_t first = cell.find_first_not_of('"');

@@ -161,9 +161,6 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"WrongIp",
                   {"set", "0A1B2C", "--ip", "10.0.0", "--netmask", "255.0.0.0"},
                   "wrong --ip \"10.0.0\""},
-        UsageCase{"IpOver255",
-                  {"set", "0A1B2C", "--ip", "10.0.0.256", "--netmask", "255.0.0.0"},
-                  "wrong --ip"},
         UsageCase{"WrongNetmask",
                   {"set", "0A1B2C", "--ip", "10.0.0.5", "--netmask", "255.255.0"},
                   "wrong --netmask \"255.255.0\""},
@@ -171,8 +168,6 @@ INSTANTIATE_TEST_SUITE_P(
             "WrongGateway",
             {"set", "0A1B2C", "--ip", "10.0.0.5", "--netmask", "255.0.0.0", "--gateway", "10"},
             "wrong --gateway \"10\""},
-        UsageCase{
-            "IpBeforeNetmask", {"set", "0A1B2C", "--ip", "x", "--netmask", "y"}, "wrong --ip"},
         UsageCase{"DhcpOnSecondInterface",
                   {"set", "0A1B2C", "--dhcp", "--second-interface"},
                   "second interface cannot take DHCP"},

@@ -19,6 +19,7 @@
 #include "FakeSockets.h"
 #include "Firewall.h"
 #include "Host.h"
+#include "JsonLines.h"
 #include "ProcReaders.h"
 #include "Subcommands.h"
 #include "TestFiles.h"
@@ -302,8 +303,7 @@ TEST_F(DoctorTest, ListsEachInterfaceRunsOneFindAndExitsZeroWhenUnitsAnswer) {
     EXPECT_EQ(sockets.sent.size(), 2U) << "one probe on each endpoint, once";
     const std::string text = out.str();
     std::map<std::string, std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : Lines(text)) {
         lines[line.substr(0, line.find(' '))] = line;
     }
     EXPECT_TRUE(Has(lines["eth0"], "10.0.0.1/24")) << text;

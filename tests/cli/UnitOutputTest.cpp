@@ -1,7 +1,6 @@
 // The units of a find as a table, JSON Lines and CSV: whatever bytes a unit sends, every format
 // stays well-formed, and CSV reads back as a plan.
 
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "FakeSockets.h"
+#include "JsonLines.h"
 #include "Plan.h"
 #include "UnitOutput.h"
+#include "UnitReplies.h"
 
 namespace quernet::test {
 namespace {
@@ -24,39 +25,28 @@ using cli::WriteUnitTable;
 
 using namespace std::string_literals;
 
-/// A row as a unit's reply becomes one: addresses padded to 15 characters.
-std::string Row(const std::string& id, char dhcp, const std::string& ip, const std::string& netmask,
-                const std::string& gateway, const std::string& name, char idx) {
-    const auto field = [](std::string text) {
-        text.resize(15, ' ');
-        return text;
-    };
-    return id + ' ' + dhcp + ' ' + field(ip) + ' ' + field(netmask) + ' ' + field(gateway) + ' ' +
-           name + ' ' + idx;
-}
-
 const std::string ODD_NAME = "say \"hi\" \\ \x01\x1B[2J \x7F caf\xE9 \x9B \xFF"s;
 
 std::vector<FoundUnit> Units() {
     const Ipv4Address eth0 = Ipv4(10, 0, 0, 1);
     return {
-        {Row("00A0B0", '0', "192.168.7.20", "255.255.255.0", "192.168.7.1", "Workshop", '1'),
+        {Row({.id = "00A0B0",
+              .ip = "192.168.7.20",
+              .netmask = "255.255.255.0",
+              .gateway = "192.168.7.1",
+              .name = "Workshop"}),
          "eth0", eth0, Ipv4(192, 168, 7, 20)},
-        {Row("0A1B2C", '0', "10.0.1.10", "255.255.255.0", "0.0.0.0", "Lab bench", '2'), "eth1",
-         Ipv4(10, 0, 1, 1), Ipv4(10, 0, 0, 10)},
-        {Row("3C4D5E", '1', "010.000.000.057", "255.255.255.000", "10.0.0.254", ODD_NAME, '-'),
+        {Row({.ip = "10.0.1.10", .gateway = "0.0.0.0", .interface = 1}), "eth1", Ipv4(10, 0, 1, 1),
+         Ipv4(10, 0, 0, 10)},
+        {Row({.id = "3C4D5E",
+              .dhcp = '1',
+              .ip = "010.000.000.057",
+              .netmask = "255.255.255.000",
+              .name = ODD_NAME,
+              .interface = NO_INDEX_PART}),
          "eth0", eth0, Ipv4(10, 0, 0, 57)},
         {"5E6F70 0 10.0.0.12 1", "eth0", eth0, Ipv4(10, 0, 0, 12)},  // lacks fields
     };
-}
-
-std::vector<nlohmann::json> JsonLines(const std::string& text) {
-    std::vector<nlohmann::json> objects;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        objects.push_back(nlohmann::json::parse(line));  // throws on anything but valid JSON
-    }
-    return objects;
 }
 
 TEST(UnitOutput, JsonLinesOneObjectPerUnitInterface) {
@@ -126,11 +116,7 @@ TEST(UnitOutput, CsvQuotesWhatNeedsIt) {
 TEST(UnitOutput, TableAlignsColumnsAndShowsNoControlBytes) {
     std::ostringstream out;
     WriteUnitTable(out, Units());
-    std::vector<std::string> lines;
-    std::istringstream text(out.str());
-    for (std::string line; std::getline(text, line);) {
-        lines.push_back(line);
-    }
+    const std::vector<std::string> lines = Lines(out.str());
     ASSERT_EQ(lines.size(), 5U);
     EXPECT_TRUE(lines[0].starts_with("ID      DHCP  IP  ")) << lines[0];
     // Every column starts where its header does (the lines before the odd name are ASCII).

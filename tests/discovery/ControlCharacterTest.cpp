@@ -16,7 +16,7 @@ namespace {
 /// A unit that answers well, chosen before and after the hostile one.
 constexpr std::string_view GOOD_ID = "5E6F70";
 const std::string GOOD_REPLY =
-    "5E6F70 0 10.0.0.12       255.255.255.0   10.0.0.254      Store room" + FIRST_INTERFACE;
+    Reply({.id = std::string(GOOD_ID), .ip = "10.0.0.12", .name = "Store room"});
 
 struct HostileCase {
     const char* what;
@@ -44,8 +44,7 @@ class ControlCharacterTest : public DialogFixture,
                              public ::testing::WithParamInterface<HostileCase> {
   protected:
     std::string HostileReply() const {
-        return GetParam().id + " 0 10.0.0.66       255.255.255.0   10.0.0.254      Hostile" +
-               FIRST_INTERFACE;
+        return Reply({.id = GetParam().id, .ip = "10.0.0.66", .name = "Hostile"});
     }
 
     /// The line whose first six bytes are `id`, -1 when none is.
@@ -120,8 +119,7 @@ using ControlCharacterNameTest = DialogFixture;
 
 TEST_F(ControlCharacterNameTest, GoesFromListToSelectionButNeverOntoTheWire) {
     const std::string name = "Line\nfeed\rreturn\ttab";
-    FindAndSelect("0A1B2C 0 10.0.0.10       255.255.255.0   10.0.0.254      " + name +
-                  FIRST_INTERFACE);
+    FindAndSelect(Reply({.name = name}));
     EXPECT_EQ(dialog.m_strUnitName, name);
     EXPECT_EQ(dialog.m_strSelName, name);
     Click(IDC_NEW_DHCP);

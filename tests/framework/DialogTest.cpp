@@ -457,11 +457,11 @@ TEST(MessageBoxes, AfxMessageBoxLoadsTheTextAndUsesTheAppTitleAndExclamation) {
     AfxMessageBox(9001, MB_ICONINFORMATION);
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[0].text, "Something failed.");
-    EXPECT_EQ(boxes.boxes[0].caption, "framework_tests");
+    EXPECT_EQ(boxes.boxes[0].caption, "framework_test");
     EXPECT_EQ(boxes.boxes[0].type, MB_ICONEXCLAMATION);
     EXPECT_EQ(boxes.boxes[0].owner, nullptr);
     EXPECT_EQ(boxes.boxes[1].type, MB_ICONINFORMATION);
-    EXPECT_EQ(AfxGetAppTitle(), "framework_tests");
+    EXPECT_EQ(AfxGetAppTitle(), "framework_test");
 }
 
 TEST(MessageBoxes, TheFrameworksOwnBoxShowsPlainText) {

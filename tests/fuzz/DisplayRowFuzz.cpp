@@ -18,6 +18,7 @@
 #include "DisplayRow.h"
 #include "DottedAddress.h"
 #include "UnitProtocol.h"
+#include "UnitReplies.h"
 #include "UnitRow.h"
 
 // Only clang's coverage instrumentation can be switched off; the replay build is not traced.
@@ -98,16 +99,16 @@ std::string WellFormedReply(FuzzedDataProvider& input, SelectedUnitFields& field
     std::string text = fields.id + ' ' + fields.dhcp + ' ';
     for (std::string* address : {&fields.ip, &fields.netmask, &fields.gateway}) {
         *address = FieldBytes(input, 1, ADDRESS_FIELD);
-        const std::string padding(ADDRESS_FIELD - address->size(), ' ');
-        text += (input.ConsumeBool() ? padding + *address : *address + padding) + ' ';
+        const auto padding =
+            input.ConsumeBool() ? quernet::test::Padding::Before : quernet::test::Padding::After;
+        text += quernet::test::AddressField(*address, padding) + ' ';
     }
     std::string name = input.ConsumeBytesAsString(input.ConsumeIntegralInRange(0, 60));
     std::replace(name.begin(), name.end(), '\0', '.');
     fields.name = Trimmed(name);
     const int number = input.ConsumeIntegralInRange(-1, 8);  // -1: no index part
     fields.idx = number < 0 ? "-" : std::string(1, static_cast<char>('1' + number));
-    return text + name +
-           (number < 0 ? std::string() : std::string{'\0', ' ', static_cast<char>('0' + number)});
+    return text + name + (number < 0 ? std::string() : quernet::test::IndexPart(number));
 }
 
 /// What the display may do to a unit row: put blanks in and take blanks out, nothing else, and

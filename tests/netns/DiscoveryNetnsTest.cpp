@@ -17,6 +17,7 @@
 #include "RecordingObserver.h"
 #include "TestNetns.h"
 #include "UnitProtocol.h"
+#include "UnitReplies.h"
 #include "UnitSocket.h"
 
 namespace quernet::test {
@@ -24,13 +25,10 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const std::string MAIN_TEXT = "00C0DE 0 10.77.0.2        255.255.255.0   0.0.0.0         veth unit";
-const std::string OTHER_TEXT = "00BEEF 0 10.78.0.2        255.255.255.0   0.0.0.0         far unit";
-
-/// A reply from a unit's first interface with this main text.
-std::string Reply(const std::string& mainText) {
-    return mainText + std::string("\0 0\0", 4);
-}
+const UnitAnswer NEAR_UNIT{
+    .id = "00C0DE", .ip = "10.77.0.2", .gateway = "0.0.0.0", .name = "veth unit"};
+const UnitAnswer FAR_UNIT{
+    .id = "00BEEF", .ip = "10.78.0.2", .gateway = "0.0.0.0", .name = "far unit"};
 
 /// A unit on UNIT_PORT in the peer namespace: answers the first probe with `datagrams`.
 class Unit {
@@ -87,13 +85,13 @@ TEST(DiscoveryNetnsTest, FindsTheUnitBehindAVethPairAndPassesOverAnOversizeDatag
     RecordingObserver observer(log);
     UnitList found;
 
-    Unit unit(*peer, {std::string(MAX_REPLY_LEN + 45, 'X'), Reply(MAIN_TEXT)});
+    Unit unit(*peer, {std::string(MAX_REPLY_LEN + 45, 'X'), Reply(NEAR_UNIT)});
     ASSERT_TRUE(unit.Listening());
 
     EXPECT_EQ(FindUnits(sockets, observer, found), FindResult::UnitsFound);
 
     EXPECT_EQ(unit.Heard(), PROBE);
-    EXPECT_THAT(found, ElementsAre(MAIN_TEXT + " 1"));
+    EXPECT_THAT(found, ElementsAre(Row(NEAR_UNIT)));
     EXPECT_THAT(log, ::testing::Not(::testing::Contains(std::string(BOX_TCPIP))));
 }
 
@@ -130,17 +128,17 @@ TEST_P(DiscoveryOriginNetnsTest, TellsEachUnitsAddressAndTheInterfaceItAnsweredO
     options.onRow = [&](const std::string& unitRow, const ReplyOrigin& origin) {
         EXPECT_TRUE(origins.emplace(unitRow, origin).second) << "told twice: " << unitRow;
     };
-    Unit nearUnit(*near, {Reply(MAIN_TEXT)});
-    Unit farUnit(*far, {Reply(OTHER_TEXT)});
+    Unit nearUnit(*near, {Reply(NEAR_UNIT)});
+    Unit farUnit(*far, {Reply(FAR_UNIT)});
     ASSERT_TRUE(nearUnit.Listening());
     ASSERT_TRUE(farUnit.Listening());
 
     EXPECT_EQ(FindUnits(sockets, observer, found, options), FindResult::UnitsFound);
 
     std::map<std::string, ReplyOrigin> expected{
-        {OTHER_TEXT + " 1", ReplyOrigin{0x0A4E0002, {"qc", 0x0A4E0001}}}};
+        {Row(FAR_UNIT), ReplyOrigin{0x0A4E0002, {"qc", 0x0A4E0001}}}};
     if (row.nearUnitProbed) {
-        expected.emplace(MAIN_TEXT + " 1", ReplyOrigin{0x0A4D0002, {"qa", 0x0A4D0001}});
+        expected.emplace(Row(NEAR_UNIT), ReplyOrigin{0x0A4D0002, {"qa", 0x0A4D0001}});
     }
     EXPECT_EQ(origins, expected);
     EXPECT_EQ(found.size(), expected.size());

@@ -10,9 +10,9 @@
 namespace quernet::test {
 namespace {
 
-using MainWindowTest = DialogFixture;
+using SelDhcpTest = DialogFixture;
 
-TEST_F(MainWindowTest, SecondInterfaceAfterShownFlagSendsItsAddresses) {
+TEST_F(SelDhcpTest, SecondInterfaceAfterShownFlagSendsItsAddresses) {
     ASSERT_NO_FATAL_FAILURE(
         TypeNewAddresses({"10", "0", "1", "99"}, {"255", "255", "255", "0"}, BLANK_ADDRESS));
     ASSERT_NO_FATAL_FAILURE(FindAndSelect(UnitReply('1', SECOND_INTERFACE)));

@@ -1,5 +1,6 @@
 // "Send" checks the new configuration in the order IP address, netmask, gateway, and sends
-// what passes as dotted address texts.
+// what passes as dotted address texts. The rules themselves are tabled in
+// tests/units/AddressEntryTest.cpp; here one row for each box a wrong entry shows.
 
 #include <cerrno>
 #include <ostream>
@@ -48,14 +49,6 @@ const EntryCase ENTRY_CASES[] = {
      FIRST_INTERFACE,
      "Wrong IP address entry!",
      nullptr},
-    {"IpAndNetmaskWrong",
-     false,
-     {"192", "168", "1", ""},
-     {"255", "", "", ""},
-     GATEWAY,
-     FIRST_INTERFACE,
-     "Wrong IP address entry!",
-     nullptr},
     {"NetmaskWithThreeFields",
      false,
      IP,
@@ -74,30 +67,6 @@ const EntryCase ENTRY_CASES[] = {
      FIRST_INTERFACE,
      "Wrong Gateway entry!",
      nullptr},
-    {"GatewayWithThreeFields",
-     false,
-     IP,
-     MASK,
-     {"", "168", "1", "1"},
-     FIRST_INTERFACE,
-     "Wrong Gateway entry!",
-     nullptr},
-    {"LeadingZerosDropped",
-     false,
-     {"010", "0", "0", "1"},
-     MASK,
-     GATEWAY,
-     FIRST_INTERFACE,
-     nullptr,
-     "0A1B2C 5 0 10.00.00.01 255.255.255.00 192.168.01.01"},
-    {"FullAddressesAsTyped",
-     false,
-     {"255", "255", "255", "255"},
-     {"0", "0", "0", "0"},
-     {"0", "0", "0", "0"},
-     FIRST_INTERFACE,
-     nullptr,
-     "0A1B2C 5 0 255.255.255.255 00.00.00.00 00.00.00.00"},
     {"NoIndexIsCommand5", false, IP, MASK, GATEWAY, "", nullptr,
      "0A1B2C 5 0 192.168.01.10 255.255.255.00 192.168.01.01"},
     {"SecondInterfaceIsCommand6",

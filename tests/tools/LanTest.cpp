@@ -2,9 +2,8 @@
 // LAN, inside network namespaces that netlab makes and takes down. Skipped where none can be
 // made.
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
 #include <csignal>
 
 #include <chrono>
@@ -23,6 +22,7 @@
 #include "LogLine.h"
 #include "NetnsGuard.h"
 #include "Options.h"
+#include "RunProgram.h"
 #include "ShownText.h"
 #include "TestFiles.h"
 
@@ -42,53 +42,13 @@ std::size_t Count(const std::string& text, const std::string& fragment) {
     return count;
 }
 
-/// A program run with its output and errors going to files.
-class Child {
-  public:
-    Child(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(outFd, STDOUT_FILENO);
-            dup2(errFd, STDERR_FILENO);
-            std::vector<char*> args;
-            args.reserve(argv.size() + 1);
-            for (const std::string& arg : argv) {
-                args.push_back(const_cast<char*>(arg.c_str()));
-            }
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-    }
-
-    /// The exit status, or 128 + the signal that ended it.
-    int Wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    void Signal(int signal) { kill(pid_, signal); }
-
-  private:
-    pid_t pid_ = -1;
-};
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 class LanTest : public testing::Test {
   protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("lan_test." + std::to_string(getpid()) + '.' + std::to_string(++runs_));
         fs::create_directories(dir);
-        const Outcome check = Run({NETLAB_PATH, "--check"});
+        const ProgramRun check = Run({NETLAB_PATH, "--check"});
         if (check.status != 0) {
             GTEST_SKIP() << "no network namespace can be made here: " << check.err;
         }
@@ -98,11 +58,7 @@ class LanTest : public testing::Test {
 
     void TearDown() override { fs::remove_all(dir); }
 
-    Outcome Run(const std::vector<std::string>& argv) {
-        Child child(argv, dir / "out", dir / "err");
-        const int status = child.Wait();
-        return {status, ReadFile(dir / "out"), ReadFile(dir / "err")};
-    }
+    static ProgramRun Run(const std::vector<std::string>& argv) { return RunProgram(argv); }
 
     /// A unit file of one line, for --host.
     std::string UnitFile(const std::string& spec) {
@@ -152,7 +108,7 @@ class LanTest : public testing::Test {
     }
 
     bool NamespacesLeft() const {
-        const Outcome list = const_cast<LanTest*>(this)->Run({"/usr/sbin/ip", "netns", "list"});
+        const ProgramRun list = Run({"/usr/sbin/ip", "netns", "list"});
         return list.out.find(Prefix() + '-') != std::string::npos;
     }
 
@@ -176,8 +132,8 @@ class LanTest : public testing::Test {
 
 TEST_F(LanTest, UnitInForeignSubnetAnswersTheProbe) {
     const std::string units = UnitFile("id=00A0B0 ip=192.168.7.20 gw=192.168.7.1 name=Workshop");
-    const Outcome run = Run(Netlab({"--host", "192.168.7.20/24", "--units " + units},
-                                   Probe({"send", "0 1 ", "listen", "1000"})));
+    const ProgramRun run = Run(Netlab({"--host", "192.168.7.20/24", "--units " + units},
+                                      Probe({"send", "0 1 ", "listen", "1000"})));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               Received(From("192.168.7.20"),
@@ -188,7 +144,7 @@ TEST_F(LanTest, UnitInForeignSubnetAnswersTheProbe) {
 TEST_F(LanTest, Command5TakesEffectAfterTheRestart) {
     const std::string units = UnitFile("id=0A1B2C ip=192.168.1.10 gw=192.168.1.1 name=Lab");
     const std::string command = "0A1B2C 5 0 192.168.01.20 255.255.00.00 192.168.01.01";
-    const Outcome run =
+    const ProgramRun run =
         // The restart is timed from when the unit reads the command, which a loaded machine
         // may delay: the probe after it waits long enough past the restart to be answered.
         Run(Netlab(
@@ -211,8 +167,8 @@ TEST_F(LanTest, Command6WithoutTheTrailerTokenIsRejected) {
     const std::string units =
         UnitFile("id=0A1B2C ip=192.168.1.10 gw=192.168.1.1 ip2=10.0.1.10 name=Lab");
     const std::string command = "0A1B2C 6 10.00.01.20 255.255.255.00 QN2X";
-    const Outcome run = Run(Netlab({"--host", "10.0.0.10/24", "--units " + units},
-                                   Probe({"send", command, "send", "0 1 ", "listen", "1000"})));
+    const ProgramRun run = Run(Netlab({"--host", "10.0.0.10/24", "--units " + units},
+                                      Probe({"send", command, "send", "0 1 ", "listen", "1000"})));
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string unchanged =
         "0A1B2C 0 10.0.1.10       255.255.255.0   0.0.0.0         Lab\0 1\0"s;
@@ -247,7 +203,7 @@ TEST_F(LanTest, SmallUnitsLoseWhatABurstOfCommandsOverfills) {
         ids.insert(id);
         script.insert(script.end(), {"send", std::string(id) + " 5 1"});
     }
-    const Outcome run = Run(Netlab(
+    const ProgramRun run = Run(Netlab(
         {"--host", "10.0.0.20/24", "--count 50 --unit-queue 8 --unit-service-us 100000"}, script));
     ASSERT_EQ(run.status, 0) << run.err;
     std::multiset<std::string> applied;
@@ -272,7 +228,7 @@ TEST_F(LanTest, ReceiveBufferHoldsACommandForEveryInterfaceOfEveryUnit) {
     if (mode != "root") {
         GTEST_SKIP() << "a buffer past net.core.rmem_max needs root";
     }
-    const Outcome run = Run(Netlab({"--host", "10.0.0.20/24", "--count 20000"}, {"/bin/true"}));
+    const ProgramRun run = Run(Netlab({"--host", "10.0.0.20/24", "--count 20000"}, {"/bin/true"}));
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<nlohmann::json> ready = Events("ready");
     ASSERT_EQ(ready.size(), 1U);
@@ -288,8 +244,8 @@ TEST_F(LanTest, WebPageNamesTheUnitWhoseAddressWasOpened) {
         "exec 3<>/dev/tcp/$0/80 && printf 'GET / HTTP/1.0\\r\\n\\r\\n' >&3 && cat <&3 && "
         "exec 3<&- && exec 3<>/dev/tcp/$0/80 && exec 3<&- && "
         "exec 3<>/dev/tcp/$0/80 && printf 'BREW / HTTP/1.1\\r\\n\\r\\n' >&3 && cat <&3";
-    const Outcome run = Run(Netlab({"--host", "10.0.0.20/24", "--units " + units + " --http"},
-                                   {"/bin/bash", "-c", script, host}));
+    const ProgramRun run = Run(Netlab({"--host", "10.0.0.20/24", "--units " + units + " --http"},
+                                      {"/bin/bash", "-c", script, host}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.substr(0, 17), "HTTP/1.1 200 OK\r\n") << run.out;
     EXPECT_NE(run.out.find("<td>0A1B2C</td><td>&lt;Lab&gt; &amp; &quot;bench&quot;</td>"
@@ -319,7 +275,7 @@ TEST_F(LanTest, TwoComputerInterfacesOnOneSegmentReachTheSameUnit) {
     }
     const std::string units = UnitFile("id=0A1B2C ip=10.0.0.10 name=Lab");
     const std::string probe = std::string(LAN_PROBE_PATH) + " --from";
-    const Outcome run =
+    const ProgramRun run =
         Run(Netlab({"--computers", "2", "--host", "10.0.0.10/24", "--units " + units},
                    {"/bin/sh", "-c",
                     "echo $NETLAB_COMPUTER_ADDRS; for a in $NETLAB_COMPUTER_ADDRS; do " + probe +
@@ -358,7 +314,7 @@ TEST_P(LanFieldTest, ComputerSeesTheConditionsItWasGiven) {
     }
     const std::string probe = "PROBE='" + std::string(LAN_PROBE_PATH) + " --from'; ";
 
-    const Outcome run = Run(Netlab(lan, {"/bin/sh", "-c", probe + row.script}));
+    const ProgramRun run = Run(Netlab(lan, {"/bin/sh", "-c", probe + row.script}));
 
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, row.out);
@@ -421,8 +377,8 @@ TEST_F(LanTest, NftablesRuleSetIsLoadedOnTheComputer) {
         << "table inet field {\n"
            "    chain input { type filter hook input priority filter; policy drop; }\n"
            "}\n";
-    const Outcome run = Run(Netlab({"--nft", rules.string()},
-                                   {"/usr/sbin/nft", "list", "chain", "inet", "field", "input"}));
+    const ProgramRun run = Run(Netlab(
+        {"--nft", rules.string()}, {"/usr/sbin/nft", "list", "chain", "inet", "field", "input"}));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("policy drop;"), std::string::npos) << run.out;
 }
@@ -436,7 +392,7 @@ TEST_F(LanTest, FieldConditionsWithoutIpNetnsAreRefused) {
                                                       {"--drop-output", "eth0"}}) {
         std::vector<std::string> lan{"--mode", "user"};
         lan.insert(lan.end(), condition.begin(), condition.end());
-        const Outcome run = Run(Netlab(lan, {"/bin/true"}));
+        const ProgramRun run = Run(Netlab(lan, {"/bin/true"}));
         EXPECT_EQ(run.status, EXIT_NO_NAMESPACE) << condition.front() << ": " << run.err;
         EXPECT_NE(run.err.find("need ip netns"), std::string::npos) << run.err;
     }
@@ -447,7 +403,7 @@ TEST_F(LanTest, TypicalLanInAUserNamespaceAnswersOnLoopback) {
         GTEST_SKIP() << "no private user namespace can be made here";
     }
     computer = "127.0.0.1";
-    const Outcome run =
+    const ProgramRun run =
         Run(Netlab({"--mode", "user", "--typical"}, Probe({"send", "0 1 ", "listen", "1000"})));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Count(run.out, "\n"), 5U) << run.out;
@@ -457,21 +413,20 @@ TEST_F(LanTest, TypicalLanInAUserNamespaceAnswersOnLoopback) {
 }
 
 TEST_F(LanTest, ExitStatusIsTheCommandsAndTheLanGoes) {
-    const Outcome run = Run(Netlab({"--typical"}, {"/bin/sh", "-c", "exit 7"}));
+    const ProgramRun run = Run(Netlab({"--typical"}, {"/bin/sh", "-c", "exit 7"}));
     EXPECT_EQ(run.status, 7) << run.err;
     EXPECT_FALSE(NamespacesLeft());
 }
 
 TEST_F(LanTest, SigtermTakesTheLanDown) {
-    Child netlab(Netlab({"--typical"}, {"/bin/sleep", "60"}), dir / "netlab.out",
-                 dir / "netlab.err");
+    RunningProgram netlab(Netlab({"--typical"}, {"/bin/sleep", "60"}));
     // Wait for the LAN to be up: every unitsim has logged that it listens.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (Count(Log(), R"("event":"ready")") < 4 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     netlab.Signal(SIGTERM);
-    EXPECT_EQ(netlab.Wait(), 128 + 15);
+    EXPECT_EQ(netlab.Wait().status, 128 + SIGTERM);
     EXPECT_FALSE(NamespacesLeft());
 }
 
@@ -479,26 +434,19 @@ TEST(UnitsimTest, RefusesInTheMachinesOwnNamespace) {
     if (quernet::InPrivateNetworkNamespace()) {
         GTEST_SKIP() << "this test runs in a private namespace already";
     }
-    const fs::path dir =
-        fs::temp_directory_path() / ("unitsim_refusal." + std::to_string(getpid()));
-    fs::create_directories(dir);
-    Child unitsim({UNITSIM_PATH, "--unit", "id=0A1B2C ip=10.0.0.10 name=Lab"}, dir / "log",
-                  dir / "err");
-    EXPECT_EQ(unitsim.Wait(), EXIT_NO_NAMESPACE);
-    EXPECT_EQ(ReadFile(dir / "log"), "");  // not even "ready": no socket was opened
-    EXPECT_NE(ReadFile(dir / "err").find("refusing to run"), std::string::npos);
-    fs::remove_all(dir);
+    const ProgramRun unitsim = RunProgram(
+        std::vector<std::string>{UNITSIM_PATH, "--unit", "id=0A1B2C ip=10.0.0.10 name=Lab"});
+    EXPECT_EQ(unitsim.status, EXIT_NO_NAMESPACE);
+    EXPECT_EQ(unitsim.out, "");  // its log: not even "ready", no socket was opened
+    EXPECT_NE(unitsim.err.find("refusing to run"), std::string::npos);
 }
 
 // netlab reads its exit statuses from the header the C++ programs use; a status it could not read
 // would end it before it looks at its arguments.
 TEST(NetlabTest, BadArgumentsEndWithTheSharedUsageStatus) {
-    const fs::path dir = fs::temp_directory_path() / ("netlab_usage." + std::to_string(getpid()));
-    fs::create_directories(dir);
-    Child netlab({NETLAB_PATH, "--no-such-option"}, dir / "out", dir / "err");
-    EXPECT_EQ(netlab.Wait(), EXIT_USAGE);
-    EXPECT_NE(ReadFile(dir / "err").find("unknown option --no-such-option"), std::string::npos);
-    fs::remove_all(dir);
+    const ProgramRun netlab = RunProgram(std::vector<std::string>{NETLAB_PATH, "--no-such-option"});
+    EXPECT_EQ(netlab.status, EXIT_USAGE);
+    EXPECT_NE(netlab.err.find("unknown option --no-such-option"), std::string::npos);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(Startup, ASocketLayerThatDoesNotStartGivesTheBoxAndNoWindow) {
 
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, "Windows sockets initialization failed.");
-    EXPECT_EQ(boxes.boxes[0].caption, "ui_tests");  // the program file's name
+    EXPECT_EQ(boxes.boxes[0].caption, "ui_test");  // the program file's name
     EXPECT_EQ(boxes.boxes[0].type & MB_ICONMASK, MB_ICONEXCLAMATION);
     EXPECT_EQ(boxes.boxes[0].owner, nullptr);
     EXPECT_FALSE(windowDuringBox);

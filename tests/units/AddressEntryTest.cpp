@@ -1,4 +1,6 @@
-// Addresses as typed, and the rules "Send" applies to a new configuration's three addresses.
+// Addresses as typed, and the rules "Send" applies to a new configuration's three addresses: the
+// whole table of those rules. The window, quernet-cli's options and its plans each test only how
+// they show the wrong entry.
 
 #include <optional>
 #include <ostream>
@@ -112,12 +114,31 @@ INSTANTIATE_TEST_SUITE_P(
                     RuleCase{"IpBlank", "", "255.255.255.0", "", WrongEntry::Ip, {}},
                     RuleCase{
                         "IpFieldOver255", "10.0.0.300", "255.255.255.0", "", WrongEntry::Ip, {}},
+                    RuleCase{"IpNamedBeforeAWrongNetmask", "x", "y", "", WrongEntry::Ip, {}},
                     RuleCase{"NetmaskBlankField",
                              "10.0.0.1",
                              "255..255.0",
                              "",
                              WrongEntry::Netmask,
                              {"10.0.0.1", "", ""}},
+                    RuleCase{"NetmaskFieldOver255",
+                             "10.0.0.1",
+                             "256.0.0.0",
+                             "",
+                             WrongEntry::Netmask,
+                             {"10.0.0.1", "", ""}},
+                    RuleCase{"GatewayFirstFieldBlank",
+                             "10.0.0.1",
+                             "255.0.0.0",
+                             ".168.1.1",
+                             WrongEntry::Gateway,
+                             {"10.0.0.1", "255.0.0.0", ""}},
+                    RuleCase{"GatewayFieldOver255",
+                             "10.0.0.1",
+                             "255.0.0.0",
+                             "10.0.0.256",
+                             WrongEntry::Gateway,
+                             {"10.0.0.1", "255.0.0.0", ""}},
                     RuleCase{"GatewayFirstFieldOnly",
                              "10.0.0.1",
                              "255.0.0.0",

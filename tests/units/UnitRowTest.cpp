@@ -14,6 +14,7 @@
 #include "ReferenceAlgorithms.h"
 #include "UnitCollector.h"
 #include "UnitProtocol.h"
+#include "UnitReplies.h"
 #include "UnitRow.h"
 
 namespace quernet {
@@ -90,12 +91,11 @@ TEST(UnitKeyTest, ReadsHexLikeStrtol) {
     }
 }
 
-// Rows with a given ID, first 24 characters, tail and Idx.
-std::string Row(const std::string& id, const std::string& ip, char idx,
+// The row of a unit with this ID and IP address, from its interface `interface` (counted from 0).
+std::string Row(const std::string& id, const std::string& ip, int interface,
                 const std::string& name = "Lab") {
-    std::string row = id + " 0 " + ip;
-    row.resize(24, ' ');
-    return row + " 255.255.255.0   0.0.0.0         " + name + ' ' + idx;
+    return test::Row(
+        {.id = id, .ip = ip, .gateway = "0.0.0.0", .name = name, .interface = interface});
 }
 
 struct ArrivalCase {
@@ -153,22 +153,22 @@ TEST(UnitCollectorTest, AgreesWithThePairwiseTestOnRandomRuns) {
     }
 }
 
-const std::string A1 = Row("0A1B2C", "192.168.1.10", '1');
+const std::string A1 = Row("0A1B2C", "192.168.1.10", 0);
 
 INSTANTIATE_TEST_SUITE_P(
     Arrivals, AppendUnitRowTest,
     testing::Values(
         ArrivalCase{"SameReplyThroughTwoEndpoints", {A1, A1}, {A1}},
-        ArrivalCase{"OtherNameSameInterface", {A1, Row("0A1B2C", "192.168.1.10", '1', "X")}, {A1}},
+        ArrivalCase{"OtherNameSameInterface", {A1, Row("0A1B2C", "192.168.1.10", 0, "X")}, {A1}},
         ArrivalCase{"SecondInterfaceSameIp",
-                    {A1, Row("0A1B2C", "192.168.1.10", '2')},
-                    {A1, Row("0A1B2C", "192.168.1.10", '2')}},
+                    {A1, Row("0A1B2C", "192.168.1.10", 1)},
+                    {A1, Row("0A1B2C", "192.168.1.10", 1)}},
         ArrivalCase{"IpDiffersInLastCharacter",
-                    {Row("0A1B2C", "192.168.100.101", '1'), Row("0A1B2C", "192.168.100.102", '1')},
-                    {Row("0A1B2C", "192.168.100.101", '1'), Row("0A1B2C", "192.168.100.102", '1')}},
+                    {Row("0A1B2C", "192.168.100.101", 0), Row("0A1B2C", "192.168.100.102", 0)},
+                    {Row("0A1B2C", "192.168.100.101", 0), Row("0A1B2C", "192.168.100.102", 0)}},
         ArrivalCase{"OtherId",
-                    {A1, Row("0A1B2D", "192.168.1.10", '1')},
-                    {A1, Row("0A1B2D", "192.168.1.10", '1')}},
+                    {A1, Row("0A1B2D", "192.168.1.10", 0)},
+                    {A1, Row("0A1B2D", "192.168.1.10", 0)}},
         ArrivalCase{"ShortRowsIdentical", {"000000 -", "000000 -"}, {"000000 -"}},
         ArrivalCase{"ShortRowIsPrefixOfLonger",
                     {"00000A 1", "00000A 1 x 1"},

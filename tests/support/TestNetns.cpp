@@ -3,9 +3,7 @@
 #include <fcntl.h>
 #include <net/if.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,14 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
 
 #include "ErrorOr.h"
 #include "NetnsGuard.h"
+#include "RunProgram.h"
 #include "UdpSocket.h"
-
-extern char** environ;
 
 namespace quernet::test {
 namespace {
@@ -133,25 +131,11 @@ bool Ip(const std::vector<std::string>& args) {
     if (!InPrivateNetworkNamespace()) {
         return false;
     }
-    std::vector<std::string> words{"ip"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "ip", nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::vector<std::string> argv{"ip"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ProgramRun run = RunProgram(argv);
+    std::cerr << run.err;
+    return run.started && run.status == 0;
 }
 
 PeerNetns::ThreadInNetns::ThreadInNetns(int there, int home) : home_(home) {

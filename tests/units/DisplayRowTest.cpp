@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "UnitReplies.h"
+
 namespace quernet::test {
 namespace {
 
@@ -17,13 +19,13 @@ int MonoWidth(std::string_view text) {
     return static_cast<int>(text.size()) * 7;
 }
 
-std::string Row(std::string_view ip, std::string_view mask, std::string_view gw,
-                std::string_view nameAndIdx) {
-    // Right-aligned in its 15 characters, as a unit may send it.
-    auto pad = [](std::string_view field) {
-        return std::string(15 - field.size(), ' ') + std::string(field);
-    };
-    return "0A1B2C 0 " + pad(ip) + " " + pad(mask) + " " + pad(gw) + " " + std::string(nameAndIdx);
+/// The row of a first interface whose addresses the unit aligned right in their fields.
+std::string RightAlignedRow(std::string name) {
+    return Row({.ip = "10.0.0.5",
+                .netmask = "255.0.0.0",
+                .gateway = "10.0.0.1",
+                .name = std::move(name),
+                .padding = Padding::Before});
 }
 
 TEST(DisplayRow, ShownOnlyWhenLongerThan41) {
@@ -93,8 +95,7 @@ TEST_P(DisplayRowTest, ShowsTheRowWithItsColumnsInPlace) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, DisplayRowTest,
     testing::Values(
-        ShownCase{"ColumnsStartPastTheirThresholds",
-                  Row("10.0.0.5", "255.0.0.0", "10.0.0.1", "Pump 3 1"), MonoWidth,
+        ShownCase{"ColumnsStartPastTheirThresholds", RightAlignedRow("Pump 3"), MonoWidth,
                   Placed({{0, "0A1B2C"},
                           {10, "0"},
                           {18, "10.0.0.5"},
@@ -110,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {36 + 7, "255.0.0.0"},
                           {55 + 6, "10.0.0.1"},
                           {73 + 7, "Pump 1"}})},
-        ShownCase{"ExtraBlanksBeforeTheNameStayInFrontOfIt",
-                  Row("10.0.0.5", "255.0.0.0", "10.0.0.1", "   Name 1"), MonoWidth,
+        ShownCase{"ExtraBlanksBeforeTheNameStayInFrontOfIt", RightAlignedRow("   Name"), MonoWidth,
                   Placed({{0, "0A1B2C"},
                           {10, "0"},
                           {18, "10.0.0.5"},
@@ -130,16 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"FortyTwoCharactersEndingInBlanksAreClosedUpAndKept",
                   "0A1B2C 0 192.168.100.100 255.255.255.000  ", WideWidth,
                   "0A1B2C 0 192.168.100.100 255.255.255.000 "},
-        ShownCase{"WideTextInFrontOfAColumnGetsNoBlank",
-                  Row("10.0.0.5", "255.0.0.0", "10.0.0.1", "N 1"), WideWidth,
+        ShownCase{"WideTextInFrontOfAColumnGetsNoBlank", RightAlignedRow("N"), WideWidth,
                   "0A1B2C 0 10.0.0.5 255.0.0.0 10.0.0.1 N 1"},
-        ShownCase{"BlankWithoutWidthCannotLoopForever",
-                  Row("10.0.0.5", "255.0.0.0", "10.0.0.1", "N 1"),
+        ShownCase{"BlankWithoutWidthCannotLoopForever", RightAlignedRow("N"),
                   [](std::string_view) { return 0; }, "0A1B2C 0 10.0.0.5 255.0.0.0 10.0.0.1 N 1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DisplayRow, MakingTwiceGivesTheSameLine) {
-    const std::string row = Row("10.0.0.5", "255.0.0.0", "10.0.0.1", "N 1");
+    const std::string row = RightAlignedRow("N");
     EXPECT_EQ(MakeDisplayRow(row, MonoWidth), MakeDisplayRow(row, MonoWidth));
 }
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "AboutTestSupport.h"
 #include "DialogFixture.h"
 #include "ModalDriver.h"
 
