@@ -33,6 +33,26 @@ std::string Via(const FoundUnit& unit) {
     return ShownUtf8(unit.via) + ' ' + DottedAddress(unit.viaAddress);
 }
 
+/// The holders a table line names before it only counts the rest: fifty units at one factory
+/// address should not make every line hundreds of characters wide.
+constexpr std::size_t CONFLICTS_NAMED = 3;
+
+/// "-", or the other holders, blank-separated: "0A1B2C this computer", "100001 100002 100003
+/// +46 more".
+std::string ConflictColumn(std::span<const AddressHolder> holders) {
+    if (holders.empty()) {
+        return "-";
+    }
+    std::string text;
+    for (std::size_t i = 0; i < holders.size() && i < CONFLICTS_NAMED; ++i) {
+        text += (i > 0 ? " " : "") + ShownUtf8(HolderMark(holders[i]));
+    }
+    if (holders.size() > CONFLICTS_NAMED) {
+        text += " +" + std::to_string(holders.size() - CONFLICTS_NAMED) + " more";
+    }
+    return text;
+}
+
 }  // namespace
 
 Json UnitJson(const FoundUnit& unit) {
@@ -53,33 +73,52 @@ Json UnitJson(const FoundUnit& unit) {
     return object;
 }
 
-void WriteUnitJsonLines(std::ostream& out, std::span<const FoundUnit> units) {
-    for (const FoundUnit& unit : units) {
-        out << JsonLine(UnitJson(unit)) << '\n';
+void WriteUnitJsonLines(std::ostream& out, std::span<const FoundUnit> units,
+                        std::span<const std::vector<AddressHolder>> conflicts) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        Json object = UnitJson(units[i]);
+        object["conflicts"] = Json::array();
+        for (const AddressHolder& holder : conflicts[i]) {
+            object["conflicts"].push_back(HolderMark(holder));
+        }
+        out << JsonLine(object) << '\n';
     }
+}
+
+void WriteUnitCsvLine(std::ostream& out, const FoundUnit& unit,
+                      const CsvConfiguration& configuration) {
+    const UnitFields fields = unit.Fields();
+    out << CsvCell(Latin1ToUtf8(fields.id)) << ',' << CsvCell(Latin1ToUtf8(fields.name));
+    for (const std::string* text :
+         {&configuration.dhcp, &configuration.ip, &configuration.netmask, &configuration.gateway}) {
+        out << ',' << CsvCell(*text);
+    }
+    out << ',' << CsvCell(Latin1ToUtf8(fields.idx)) << ',' << CsvCell(unit.via) << '\n';
 }
 
 void WriteUnitCsv(std::ostream& out, std::span<const FoundUnit> units) {
-    out << "id,dhcp,ip,netmask,gateway,idx\n";
+    out << UNIT_CSV_HEADER << '\n';
     for (const FoundUnit& unit : units) {
         const UnitFields fields = unit.Fields();
-        out << CsvCell(Latin1ToUtf8(fields.id)) << ',' << CsvCell(Latin1ToUtf8(fields.dhcp));
-        for (const std::string* address : {&fields.ip, &fields.netmask, &fields.gateway}) {
-            out << ',' << Address(*address).value_or("");
-        }
-        out << ',' << CsvCell(Latin1ToUtf8(fields.idx)) << '\n';
+        WriteUnitCsvLine(
+            out, unit,
+            {Latin1ToUtf8(fields.dhcp), Address(fields.ip).value_or(""),
+             Address(fields.netmask).value_or(""), Address(fields.gateway).value_or("")});
     }
 }
 
-void WriteUnitTable(std::ostream& out, std::span<const FoundUnit> units) {
+void WriteUnitTable(std::ostream& out, std::span<const FoundUnit> units,
+                    std::span<const std::vector<AddressHolder>> conflicts) {
     std::vector<std::vector<std::string>> lines{
-        {"ID", "DHCP", "IP", "NETMASK", "GATEWAY", "IDX", "VIA", "FROM", "NAME"}};
+        {"ID", "DHCP", "IP", "NETMASK", "GATEWAY", "IDX", "VIA", "FROM", "CONFLICT", "NAME"}};
     lines.reserve(units.size() + 1);
-    for (const FoundUnit& unit : units) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const FoundUnit& unit = units[i];
         const UnitFields fields = unit.Fields();
         lines.push_back({ShownText(fields.id), ShownField(fields.dhcp), ShownAddress(fields.ip),
                          ShownAddress(fields.netmask), ShownAddress(fields.gateway),
                          ShownText(fields.idx), Via(unit), DottedAddress(unit.from),
+                         ConflictColumn(conflicts[i]),
                          fields.complete ? ShownText(fields.name) : "?"});
     }
     WriteAlignedTable(out, lines);

@@ -22,6 +22,13 @@ bool CarriedOut(const Change& change, const UnitFields& fields) {
             (fields.dhcp == "0" && SameAddress(fields.gateway, sent.gateway)));
 }
 
+/// An ID's key without the leading zeros a spreadsheet takes away from what looks like a number.
+std::string KeyWithoutZeros(std::string_view id) {
+    std::string key = IdKey(id);
+    key.erase(0, std::min(key.find_first_not_of('0'), key.size() - 1));
+    return key;
+}
+
 }  // namespace
 
 std::string IdKey(std::string_view id) {
@@ -34,15 +41,25 @@ std::string IdKey(std::string_view id) {
 UnitIndex::UnitIndex(std::span<const FoundUnit> units) {
     for (const FoundUnit& unit : units) {
         UnitFields fields = unit.Fields();
-        std::vector<Entry>& entries = byId_[IdKey(fields.id)];
-        entries.push_back({&unit, std::move(fields)});
+        std::string key = IdKey(fields.id);
+        std::vector<std::string>& keys = keysWithoutZeros_[KeyWithoutZeros(key)];
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
+            keys.push_back(key);
+        }
+        byId_[std::move(key)].push_back({&unit, std::move(fields)});
     }
 }
 
 std::vector<const UnitIndex::Entry*> UnitIndex::Candidates(const Change& change,
                                                            bool secondInterface) const {
     std::vector<const Entry*> candidates;
-    const auto found = byId_.find(IdKey(change.id));
+    auto found = byId_.find(IdKey(change.id));
+    if (found == byId_.end() && !change.id.empty()) {
+        const auto alike = keysWithoutZeros_.find(KeyWithoutZeros(change.id));
+        if (alike != keysWithoutZeros_.end() && alike->second.size() == 1) {
+            found = byId_.find(alike->second.front());
+        }
+    }
     if (found != byId_.end()) {
         for (const Entry& entry : found->second) {
             if ((entry.fields.idx == "2") == secondInterface) {

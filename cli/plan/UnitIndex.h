@@ -45,8 +45,10 @@ class UnitIndex {
     /// Keeps pointers into `units`, which must outlive the index.
     explicit UnitIndex(std::span<const FoundUnit> units);
 
-    /// The unit interface `change` addresses, by IdKey. Two rows of an ID are two units when
-    /// both are second interfaces (Idx "2") or both are not.
+    /// The unit interface `change` addresses, by IdKey; an ID that no unit answers with is also
+    /// the one unit whose ID it is but for leading zeros (which a spreadsheet drops), when there
+    /// is exactly one. Two rows of an ID are two units when both are second interfaces (Idx "2")
+    /// or both are not.
     Target FindTarget(const Change& change) const;
 
     /// Whether the find shows `change` carried out: DHCP on, or the addresses sent compared as
@@ -63,6 +65,7 @@ class UnitIndex {
     std::vector<const Entry*> Candidates(const Change& change, bool secondInterface) const;
 
     std::unordered_map<std::string, std::vector<Entry>> byId_;
+    std::unordered_map<std::string, std::vector<std::string>> keysWithoutZeros_;  // to IdKeys
 };
 
 }  // namespace quernet::cli
