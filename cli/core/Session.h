@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Host.h"
+#include "LinkProbe.h"
 #include "NetReporter.h"
 #include "Progress.h"
 #include "Sockets.h"
@@ -30,7 +31,8 @@ struct Session {
     Sockets& sockets;
     std::ostream& out;
     std::ostream& err;
-    Host* host;  // what doctor reads of the computer; null where it cannot be read
+    Host* host;                 // what doctor reads of the computer; null where it cannot be read
+    LinkProbe* link = nullptr;  // null where the link cannot be probed
     Progress progress;
     NetReporter reporter;
 };

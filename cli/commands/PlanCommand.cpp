@@ -1,0 +1,216 @@
+// plan: a plan written from one find, each unit interface chosen given DHCP or the next free
+// address of a range.
+
+#include <algorithm>
+#include <array>
+#include <ostream>
+#include <set>
+
+#include "AddressBook.h"
+#include "AddressPool.h"
+#include "AddressRules.h"
+#include "AddressUse.h"
+#include "CommonChecks.h"
+#include "Discover.h"
+#include "DottedAddress.h"
+#include "Refusal.h"
+#include "ShownText.h"
+#include "Subcommands.h"
+#include "UnitOutput.h"
+
+namespace quernet::cli {
+namespace {
+
+/// The rules of the netmask and gateway that no address of the range can mend: the netmask's
+/// own, and a gateway outside the subnet of the range's first or last address (then of some).
+std::vector<std::string> OptionRuleRefusals(const PlanRequest& request) {
+    std::vector<std::string> refusals;
+    std::set<AddressRule> told;
+    for (const Ipv4Address address : {request.range.first, request.range.last}) {
+        const FixedSetting setting{address, request.netmask, request.gateway, false};
+        for (const AddressRule rule : BrokenAddressRules(setting)) {
+            const bool ofTheOptions =
+                rule == AddressRule::NetmaskContiguous || rule == AddressRule::NetmaskNotZero ||
+                rule == AddressRule::NetmaskNotAllOnes || rule == AddressRule::GatewayInSubnet;
+            if (ofTheOptions && told.insert(rule).second) {
+                refusals.push_back(std::string(RuleName(rule)) + ": " + RuleText(rule, setting));
+            }
+        }
+    }
+    return refusals;
+}
+
+/// Whether `unit` meets every filter of the request; `ids` are the unit interfaces --id names.
+bool Chosen(const FoundUnit& unit, const PlanRequest& request,
+            const std::set<const FoundUnit*>& ids) {
+    const UnitFields fields = unit.Fields();
+    return (request.ids.empty() || ids.contains(&unit)) &&
+           (!request.whereIp || ParseUnitAddress(fields.ip) == request.whereIp) &&
+           (!request.whereDhcp || (fields.dhcp == "1") == *request.whereDhcp) &&
+           (request.interfaces.empty() ||
+            std::find(request.interfaces.begin(), request.interfaces.end(), unit.via) !=
+                request.interfaces.end());
+}
+
+/// The chosen unit interfaces in the order asked for; the find's own order is kept for ties.
+void Order(std::vector<const FoundUnit*>& chosen, PlanOrder order) {
+    if (order == PlanOrder::Found) {
+        return;
+    }
+    std::stable_sort(chosen.begin(), chosen.end(), [order](const FoundUnit* a, const FoundUnit* b) {
+        const UnitFields x = a->Fields();
+        const UnitFields y = b->Fields();
+        const auto key = [order](const UnitFields& f) {
+            return std::array<std::string, 3>{order == PlanOrder::Name ? f.name : "", IdKey(f.id),
+                                              f.idx};
+        };
+        return key(x) < key(y);
+    });
+}
+
+/// Gives each chosen unit interface the next address of the pool that no host on the links of
+/// the chosen answers for, probing as many at a time as are still wanted. Fewer addresses than
+/// unit interfaces when the pool runs out; `linkHeld` counts those that hosts answered for.
+std::vector<Ipv4Address> GiveAddresses(AddressPool& pool, std::span<const FoundUnit* const> chosen,
+                                       LinkCheck& link, std::size_t& linkHeld) {
+    std::set<std::string> links;
+    for (const FoundUnit* unit : chosen) {
+        links.insert(unit->via);
+    }
+    std::vector<Ipv4Address> given;
+    while (given.size() < chosen.size()) {
+        std::vector<Ipv4Address> candidates;
+        for (std::size_t wanted = chosen.size() - given.size(); candidates.size() < wanted;) {
+            const auto address = pool.Next();
+            if (!address) {
+                break;
+            }
+            candidates.push_back(*address);
+        }
+        if (candidates.empty()) {
+            break;
+        }
+        // Every candidate on the link of every unit chosen: whichever unit gets it, it is free
+        // there.
+        std::vector<LinkTarget> targets;
+        for (const Ipv4Address address : candidates) {
+            for (const std::string& interface : links) {
+                targets.push_back({interface, address});
+            }
+        }
+        const std::vector<std::optional<std::string>> holders = link.Holders(targets);
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            const auto first = holders.begin() + static_cast<std::ptrdiff_t>(c * links.size());
+            if (std::any_of(first, first + static_cast<std::ptrdiff_t>(links.size()),
+                            [](const auto& holder) { return holder.has_value(); })) {
+                ++linkHeld;
+            } else {
+                given.push_back(candidates[c]);
+            }
+        }
+    }
+    return given;
+}
+
+void WritePlan(std::ostream& out, std::span<const FoundUnit* const> chosen,
+               const PlanRequest& request, std::span<const Ipv4Address> given) {
+    out << UNIT_CSV_HEADER << '\n';
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+        const bool second = chosen[i]->Fields().idx == "2";
+        WriteUnitCsvLine(
+            out, *chosen[i],
+            request.dhcp
+                ? CsvConfiguration{"1", "", "", ""}
+                : CsvConfiguration{"0", DottedAddress(given[i]), DottedAddress(request.netmask),
+                                   DottedAddress(second ? 0 : request.gateway)});
+    }
+}
+
+}  // namespace
+
+ExitStatus MakePlan(Session& session, const PlanRequest& request) {
+    const std::string prefix = std::string(PROGRAM) + ": plan: ";
+    if (!request.dhcp) {
+        const std::vector<std::string> refusals = OptionRuleRefusals(request);
+        for (const std::string& refusal : refusals) {
+            session.err << prefix << refusal << '\n';
+        }
+        if (!refusals.empty()) {
+            return ExitStatus::Usage;
+        }
+    }
+    if (const auto unknown = UnknownInterface(session, request.interfaces, "plan")) {
+        return *unknown;
+    }
+    const Discovery discovery = Discover(session, {});
+    if (discovery.result == FindResult::Failed) {
+        return ExitStatus::NetworkFailure;
+    }
+
+    const UnitIndex index(discovery.units);
+    std::set<const FoundUnit*> ids;
+    for (const std::string& id : request.ids) {
+        const Target target = index.FindTarget(Change{.id = id});
+        if (target.answering.empty()) {
+            session.err << prefix << "no unit answers with ID " << ShownUtf8(id)
+                        << "; nothing was written\n";
+            return ExitStatus::NotFound;
+        }
+        ids.insert(target.answering.begin(), target.answering.end());
+    }
+    std::vector<const FoundUnit*> chosen;
+    std::vector<const FoundUnit*> others;
+    for (const FoundUnit& unit : discovery.units) {
+        (Chosen(unit, request, ids) ? chosen : others).push_back(&unit);
+    }
+    if (request.dhcp) {
+        std::erase_if(chosen, [&](const FoundUnit* unit) {
+            const bool second = unit->Fields().idx == "2";
+            if (second) {
+                session.err << prefix << "left out: the second interface of "
+                            << ShownText(unit->Fields().id) << " cannot take DHCP\n";
+            }
+            return second;
+        });
+    }
+    if (chosen.empty()) {
+        session.err << prefix << "no answering unit interface is chosen; nothing was written\n";
+        return discovery.result == FindResult::NoUnits ? ExitStatus::NoUnits : ExitStatus::NotFound;
+    }
+    Order(chosen, request.order);
+    if (request.dhcp) {
+        WritePlan(session.out, chosen, request, {});
+        return ExitStatus::Ok;
+    }
+
+    AddressPool pool(request.range, request.netmask);
+    if (request.gateway != 0) {
+        pool.Hold(request.gateway);
+    }
+    for (const FoundUnit* unit : others) {
+        if (const auto ip = ReportedIp(*unit)) {
+            pool.Hold(*ip);
+        }
+    }
+    for (const LocalInterface& interface : ComputerInterfaces(session.sockets)) {
+        pool.Hold(interface.address);
+    }
+    LinkCheck link(session.link);
+    std::size_t linkHeld = 0;
+    const std::vector<Ipv4Address> given = GiveAddresses(pool, chosen, link, linkHeld);
+    link.Tell(session.err, "plan");
+    if (given.size() < chosen.size()) {
+        session.err << prefix << "the range " << RangeText(request.range) << " has " << given.size()
+                    << " free addresses for " << chosen.size()
+                    << " unit interfaces (passed over: " << pool.PassedHeld()
+                    << " held by units outside the choice, this computer or the gateway, "
+                    << linkHeld << " answered for on the link, " << pool.PassedUnusable()
+                    << " not a host's under the netmask " << DottedAddress(request.netmask)
+                    << "); nothing was written\n";
+        return ExitStatus::Usage;
+    }
+    WritePlan(session.out, chosen, request, given);
+    return ExitStatus::Ok;
+}
+
+}  // namespace quernet::cli
