@@ -46,14 +46,15 @@ struct ExitStatusMeaning {
 inline constexpr std::array EXIT_STATUS_MEANINGS{
     ExitStatusMeaning{ExitStatus::Ok,
                       "find, doctor: units answered; set, apply: every change verified (sent, with "
-                      "--no-verify or --dry-run: checked)"},
+                      "--no-verify or --dry-run: checked); plan: the plan is written; audit: "
+                      "every unit as planned"},
     ExitStatusMeaning{ExitStatus::NetworkFailure,
                       "a socket could not be made, bound or used (set, apply: not every command "
                       "went out)"},
     ExitStatusMeaning{ExitStatus::Usage,
-                      "wrong options or arguments, such as a wrong address, or set: an address "
+                      "wrong options or arguments, such as a wrong address; set, plan: an address "
                       "rule is broken; plan: the range is too small; nothing was sent"},
-    ExitStatusMeaning{ExitStatus::NoUnits, "find, doctor, plan, audit: no unit answered"},
+    ExitStatusMeaning{ExitStatus::NoUnits, "find, doctor, plan: no unit answered"},
     ExitStatusMeaning{ExitStatus::NotFound,
                       "set, apply, plan: an ID did not answer, or no unit is chosen; nothing was "
                       "sent; audit: a unit of the plan is missing"},

@@ -157,24 +157,12 @@ Exit status 0 when every line is as planned, 7 when one differs, else 4 when
 one is missing.
 )";
 
-constexpr const char* RULES =
+constexpr const char* RULES_HEAD =
     R"(Address rules:
   A fixed configuration that set or apply is to send, and the netmask and
   gateway of plan, are held to these rules; each refusal names its rule, and
-  set and apply send all the same with --force RULE (repeatable), saying so:
-  netmask-contiguous      the netmask's ones run unbroken from the left
-  netmask-zero            the netmask is not 0.0.0.0
-  netmask-all-ones        the netmask is not 255.255.255.255
-  ip-zero-network         the IP is not in 0.0.0.0/8
-  ip-loopback             the IP is not in 127.0.0.0/8
-  ip-multicast            the IP is below 224.0.0.0
-  ip-network-address      the IP is not the network address of its subnet
-  ip-broadcast-address    the IP is not the broadcast address of its subnet
-  gateway-outside-subnet  the gateway is 0.0.0.0 (none) or in the IP's subnet
-  gateway-is-ip           the gateway is not the IP itself
-  gateway-second-interface  a second interface gets no gateway (none is sent)
-  address-in-use          the IP is not in use (set and apply; exit status 9)
-The window keeps the rules of its own "Send".
+  set and apply send all the same with --force RULE (repeatable), saying so.
+  The window keeps the rules of its own "Send".
 )";
 
 constexpr const char* DOCTOR_FOOTER =
@@ -404,7 +392,7 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
     app.set_help_flag("-h,--help", "Print this help and exit");
     app.require_subcommand(1);
     app.formatter(std::make_shared<FullHelpFormatter>());
-    app.footer(std::string(EXAMPLES) + '\n' + RULES + '\n' + ExitStatusText());
+    app.footer(std::string(EXAMPLES) + '\n' + RULES_HEAD + RulesHelp() + '\n' + ExitStatusText());
     app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
         const std::vector<std::string> rest = failed->remaining();
         const std::string what = failed->get_subcommands().empty() && !rest.empty()

@@ -32,7 +32,7 @@ ExitStatus Find(Session& session, const FindRequest& request) {
     }
     const std::vector<LocalInterface> computer = ComputerInterfaces(session.sockets);
     const AddressBook book(discovery.units, computer);
-    const std::vector<std::vector<AddressHolder>> conflicts = book.Conflicts();
+    const std::vector<Conflict> conflicts = book.Conflicts(CONFLICTS_NAMED);
     switch (request.format) {
         case OutputFormat::Table:
             WriteUnitTable(session.out, discovery.units, conflicts);
@@ -44,8 +44,9 @@ ExitStatus Find(Session& session, const FindRequest& request) {
             WriteUnitCsv(session.out, discovery.units);
             break;
     }
-    const auto conflicting = std::count_if(conflicts.begin(), conflicts.end(),
-                                           [](const auto& holders) { return !holders.empty(); });
+    const auto conflicting =
+        std::count_if(conflicts.begin(), conflicts.end(),
+                      [](const Conflict& conflict) { return conflict.count > 0; });
     if (conflicting > 0) {
         session.err << PROGRAM << ": find: " << conflicting << " of the " << discovery.units.size()
                     << " unit interfaces report an address that another unit interface or this "

@@ -92,7 +92,7 @@ std::vector<Ipv4Address> GiveAddresses(AddressPool& pool, std::span<const FoundU
         }
         // Every candidate on the link of every unit chosen: whichever unit gets it, it is free
         // there.
-        std::vector<LinkTarget> targets;
+        std::vector<ProbeTarget> targets;
         for (const Ipv4Address address : candidates) {
             for (const std::string& interface : links) {
                 targets.push_back({interface, address});
@@ -150,7 +150,9 @@ ExitStatus MakePlan(Session& session, const PlanRequest& request) {
     const UnitIndex index(discovery.units);
     std::set<const FoundUnit*> ids;
     for (const std::string& id : request.ids) {
-        const Target target = index.FindTarget(Change{.id = id});
+        Change change;
+        change.id = id;
+        const Target target = index.FindTarget(change);
         if (target.answering.empty()) {
             session.err << prefix << "no unit answers with ID " << ShownUtf8(id)
                         << "; nothing was written\n";

@@ -49,14 +49,19 @@ std::span<const AddressHolder> AddressBook::HoldersOf(Ipv4Address address) const
     return found == holders_.end() ? std::span<const AddressHolder>() : found->second;
 }
 
-std::vector<std::vector<AddressHolder>> AddressBook::Conflicts() const {
-    std::vector<std::vector<AddressHolder>> conflicts(units_.size());
+std::vector<Conflict> AddressBook::Conflicts(std::size_t named) const {
+    std::vector<Conflict> conflicts(units_.size());
     for (std::size_t i = 0; i < units_.size(); ++i) {
-        if (const auto ip = ReportedIp(units_[i])) {
-            for (const AddressHolder& holder : HoldersOf(*ip)) {
-                if (holder.unit != &units_[i]) {
-                    conflicts[i].push_back(holder);
-                }
+        const auto ip = ReportedIp(units_[i]);
+        if (!ip) {
+            continue;
+        }
+        const std::span<const AddressHolder> holders = HoldersOf(*ip);
+        Conflict& conflict = conflicts[i];
+        conflict.count = holders.size() - 1;  // the unit interface itself is one of them
+        for (auto h = holders.begin(); h != holders.end() && conflict.named.size() < named; ++h) {
+            if (h->unit != &units_[i]) {
+                conflict.named.push_back(*h);
             }
         }
     }

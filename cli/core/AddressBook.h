@@ -36,6 +36,12 @@ std::string HolderText(const AddressHolder& holder);
 /// UTF-8, or "this computer".
 std::string HolderMark(const AddressHolder& holder);
 
+/// The other holders of an address that a unit interface reports.
+struct Conflict {
+    std::vector<AddressHolder> named;  // the first of them: this computer, then unit interfaces
+    std::size_t count = 0;             // how many there are in all
+};
+
 class AddressBook {
   public:
     /// Keeps pointers into both spans, which must outlive the book.
@@ -47,7 +53,9 @@ class AddressBook {
 
     /// For each unit interface, in order, the other holders of the address it reports: two unit
     /// interfaces that report one address, or a unit that reports an address of this computer.
-    std::vector<std::vector<AddressHolder>> Conflicts() const;
+    /// Each names at most `named` of them, so that thousands of units at one factory address
+    /// cost as many lines, not their square.
+    std::vector<Conflict> Conflicts(std::size_t named) const;
 
   private:
     std::span<const FoundUnit> units_;

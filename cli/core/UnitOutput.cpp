@@ -33,22 +33,18 @@ std::string Via(const FoundUnit& unit) {
     return ShownUtf8(unit.via) + ' ' + DottedAddress(unit.viaAddress);
 }
 
-/// The holders a table line names before it only counts the rest: fifty units at one factory
-/// address should not make every line hundreds of characters wide.
-constexpr std::size_t CONFLICTS_NAMED = 3;
-
 /// "-", or the other holders, blank-separated: "0A1B2C this computer", "100001 100002 100003
 /// +46 more".
-std::string ConflictColumn(std::span<const AddressHolder> holders) {
-    if (holders.empty()) {
+std::string ConflictColumn(const Conflict& conflict) {
+    if (conflict.count == 0) {
         return "-";
     }
     std::string text;
-    for (std::size_t i = 0; i < holders.size() && i < CONFLICTS_NAMED; ++i) {
-        text += (i > 0 ? " " : "") + ShownUtf8(HolderMark(holders[i]));
+    for (const AddressHolder& holder : conflict.named) {
+        text += (text.empty() ? "" : " ") + ShownUtf8(HolderMark(holder));
     }
-    if (holders.size() > CONFLICTS_NAMED) {
-        text += " +" + std::to_string(holders.size() - CONFLICTS_NAMED) + " more";
+    if (conflict.count > conflict.named.size()) {
+        text += " +" + std::to_string(conflict.count - conflict.named.size()) + " more";
     }
     return text;
 }
@@ -74,13 +70,14 @@ Json UnitJson(const FoundUnit& unit) {
 }
 
 void WriteUnitJsonLines(std::ostream& out, std::span<const FoundUnit> units,
-                        std::span<const std::vector<AddressHolder>> conflicts) {
+                        std::span<const Conflict> conflicts) {
     for (std::size_t i = 0; i < units.size(); ++i) {
         Json object = UnitJson(units[i]);
         object["conflicts"] = Json::array();
-        for (const AddressHolder& holder : conflicts[i]) {
+        for (const AddressHolder& holder : conflicts[i].named) {
             object["conflicts"].push_back(HolderMark(holder));
         }
+        object["conflict_count"] = conflicts[i].count;
         out << JsonLine(object) << '\n';
     }
 }
@@ -108,7 +105,7 @@ void WriteUnitCsv(std::ostream& out, std::span<const FoundUnit> units) {
 }
 
 void WriteUnitTable(std::ostream& out, std::span<const FoundUnit> units,
-                    std::span<const std::vector<AddressHolder>> conflicts) {
+                    std::span<const Conflict> conflicts) {
     std::vector<std::vector<std::string>> lines{
         {"ID", "DHCP", "IP", "NETMASK", "GATEWAY", "IDX", "VIA", "FROM", "CONFLICT", "NAME"}};
     lines.reserve(units.size() + 1);

@@ -1,6 +1,7 @@
 #pragma once
 // The units of a find as people and programs read them: an aligned table, JSON Lines, CSV.
 
+#include <cstddef>
 #include <iosfwd>
 #include <span>
 #include <string>
@@ -12,15 +13,19 @@
 
 namespace quernet::cli {
 
+/// The other holders of an address that find names beside a unit interface before it only
+/// counts the rest: fifty units at one factory address should not make each line fifty wide.
+inline constexpr std::size_t CONFLICTS_NAMED = 3;
+
 /// A header and one aligned line per unit interface; CONFLICT names the other holders of the
 /// address it reports (`conflicts` has one entry per unit interface).
 void WriteUnitTable(std::ostream& out, std::span<const FoundUnit> units,
-                    std::span<const std::vector<AddressHolder>> conflicts);
+                    std::span<const Conflict> conflicts);
 
-/// One JSON object per line and unit interface, with "conflicts": the other holders of the
-/// address it reports (`conflicts` has one entry per unit interface).
+/// One JSON object per line and unit interface, with "conflicts" (the other holders of the
+/// address it reports that `conflicts` names) and "conflict_count" (how many there are).
 void WriteUnitJsonLines(std::ostream& out, std::span<const FoundUnit> units,
-                        std::span<const std::vector<AddressHolder>> conflicts);
+                        std::span<const Conflict> conflicts);
 
 /// The configuration columns of a line of CSV, as written.
 struct CsvConfiguration {

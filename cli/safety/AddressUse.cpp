@@ -1,6 +1,7 @@
 #include "AddressUse.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 #include <unordered_map>
 
@@ -33,6 +34,18 @@ class ChangeOf {
     std::unordered_map<const FoundUnit*, const Change*> byTarget_;
 };
 
+/// Why an interface's targets were not probed.
+std::string WhyNotProbed(const ProbeAnswer& answer) {
+    switch (answer.outcome) {
+        case ProbeOutcome::NoSuchInterface:
+            return "no interface has that name";
+        case ProbeOutcome::NoArp:
+            return "it carries no ARP";
+        default:
+            return std::strerror(answer.error);
+    }
+}
+
 std::string InUseText(Ipv4Address address, std::span<const std::string> holders) {
     std::string text = DottedAddress(address) + " is in use by ";
     for (std::size_t i = 0; i < holders.size() && i < HOLDERS_NAMED; ++i) {
@@ -46,7 +59,7 @@ std::string InUseText(Ipv4Address address, std::span<const std::string> holders)
 
 }  // namespace
 
-std::vector<std::optional<std::string>> LinkCheck::Holders(std::span<const LinkTarget> targets) {
+std::vector<std::optional<std::string>> LinkCheck::Holders(std::span<const ProbeTarget> targets) {
     std::vector<std::optional<std::string>> holders(targets.size());
     if (targets.empty()) {
         return holders;
@@ -58,18 +71,18 @@ std::vector<std::optional<std::string>> LinkCheck::Holders(std::span<const LinkT
     if (state_ != State::Probing) {
         return holders;
     }
-    const LinkReport report = link_->Probe(targets);
-    if (!report.permitted) {
+    const ProbeReport report = link_->ProbeAddresses(targets, ADDRESS_PROBE_WAIT);
+    if (report.probing == Probing::NotPermitted) {
         state_ = State::NotPermitted;
         return holders;
     }
-    for (std::size_t i = 0; i < targets.size() && i < report.holdings.size(); ++i) {
-        const LinkHolding& holding = report.holdings[i];
-        if (holding.answer == LinkAnswer::Held) {
-            holders[i] = holding.who;
-        } else if (holding.answer == LinkAnswer::NotProbed) {
+    for (std::size_t i = 0; i < targets.size() && i < report.answers.size(); ++i) {
+        const ProbeAnswer& answer = report.answers[i];
+        if (answer.outcome == ProbeOutcome::InUse) {
+            holders[i] = MacText(answer.holder);
+        } else if (answer.outcome != ProbeOutcome::Free) {
             const std::string unprobed =
-                ShownUtf8(targets[i].interface) + ": " + ShownUtf8(holding.who);
+                ShownUtf8(targets[i].interface) + " (" + WhyNotProbed(answer) + ')';
             if (std::find(unprobed_.begin(), unprobed_.end(), unprobed) == unprobed_.end()) {
                 unprobed_.push_back(unprobed);
             }
@@ -98,7 +111,7 @@ std::vector<Refusal> AddressesInUse(std::span<const Change> changes,
                                     const AddressBook& book, LinkCheck& link,
                                     std::string_view source) {
     std::vector<std::optional<Refusal>> refusals(changes.size());
-    std::vector<LinkTarget> probes;
+    std::vector<ProbeTarget> probes;
     std::vector<std::size_t> probedChange;
     const ChangeOf changeOf(changes, targets);
     for (std::size_t i = 0; i < changes.size(); ++i) {

@@ -13,7 +13,7 @@
 #include "AddressBook.h"
 #include "Change.h"
 #include "FoundUnit.h"
-#include "LinkProbe.h"
+#include "Link.h"
 #include "Refusal.h"
 #include "Session.h"
 
@@ -23,12 +23,12 @@ namespace quernet::cli {
 class LinkCheck {
   public:
     /// `link` null: this program cannot probe here.
-    explicit LinkCheck(LinkProbe* link) : link_(link) {}
+    explicit LinkCheck(Link* link) : link_(link) {}
 
     /// For each target, the hardware address of the host that answered for it; none where
     /// nobody did, or where it could not be probed. All at once; nothing once probing was not
     /// permitted.
-    std::vector<std::optional<std::string>> Holders(std::span<const LinkTarget> targets);
+    std::vector<std::optional<std::string>> Holders(std::span<const ProbeTarget> targets);
 
     /// Says what kept the link from being probed and how to have it probed, and each interface
     /// that could not be; nothing when every probe asked for went out.
@@ -37,10 +37,10 @@ class LinkCheck {
   private:
     enum class State { Probing, NotPermitted, NoProbe };
 
-    LinkProbe* link_;
+    Link* link_;
     State state_ = State::Probing;
     bool asked_ = false;                 // a probe was asked for
-    std::vector<std::string> unprobed_;  // "eth3: why", each interface once
+    std::vector<std::string> unprobed_;  // "tun0 (why)", each interface once
 };
 
 /// The refusals (at the IP column, in the changes' order) of fixed addresses in use: held by a

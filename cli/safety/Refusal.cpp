@@ -13,21 +13,32 @@ struct RuleEntry {
     AddressRule rule;
     std::string_view name;
     AddressField field;
+    std::string_view holds;  // what the rule asks, for --help
 };
 
 constexpr std::array RULES{
-    RuleEntry{AddressRule::NetmaskContiguous, "netmask-contiguous", AddressField::Netmask},
-    RuleEntry{AddressRule::NetmaskNotZero, "netmask-zero", AddressField::Netmask},
-    RuleEntry{AddressRule::NetmaskNotAllOnes, "netmask-all-ones", AddressField::Netmask},
-    RuleEntry{AddressRule::IpNotZeroNetwork, "ip-zero-network", AddressField::Ip},
-    RuleEntry{AddressRule::IpNotLoopback, "ip-loopback", AddressField::Ip},
-    RuleEntry{AddressRule::IpNotMulticast, "ip-multicast", AddressField::Ip},
-    RuleEntry{AddressRule::IpNotNetworkAddress, "ip-network-address", AddressField::Ip},
-    RuleEntry{AddressRule::IpNotBroadcastAddress, "ip-broadcast-address", AddressField::Ip},
-    RuleEntry{AddressRule::GatewayInSubnet, "gateway-outside-subnet", AddressField::Gateway},
-    RuleEntry{AddressRule::GatewayNotIp, "gateway-is-ip", AddressField::Gateway},
+    RuleEntry{AddressRule::NetmaskContiguous, "netmask-contiguous", AddressField::Netmask,
+              "the netmask's ones run unbroken from the left"},
+    RuleEntry{AddressRule::NetmaskNotZero, "netmask-zero", AddressField::Netmask,
+              "the netmask is not 0.0.0.0"},
+    RuleEntry{AddressRule::NetmaskNotAllOnes, "netmask-all-ones", AddressField::Netmask,
+              "the netmask is not 255.255.255.255"},
+    RuleEntry{AddressRule::IpNotZeroNetwork, "ip-zero-network", AddressField::Ip,
+              "the IP is not in 0.0.0.0/8"},
+    RuleEntry{AddressRule::IpNotLoopback, "ip-loopback", AddressField::Ip,
+              "the IP is not in 127.0.0.0/8"},
+    RuleEntry{AddressRule::IpNotMulticast, "ip-multicast", AddressField::Ip,
+              "the IP is below 224.0.0.0"},
+    RuleEntry{AddressRule::IpNotNetworkAddress, "ip-network-address", AddressField::Ip,
+              "the IP is not the network address of its subnet"},
+    RuleEntry{AddressRule::IpNotBroadcastAddress, "ip-broadcast-address", AddressField::Ip,
+              "the IP is not the broadcast address of its subnet"},
+    RuleEntry{AddressRule::GatewayInSubnet, "gateway-outside-subnet", AddressField::Gateway,
+              "the gateway is 0.0.0.0 (none) or in the IP's subnet"},
+    RuleEntry{AddressRule::GatewayNotIp, "gateway-is-ip", AddressField::Gateway,
+              "the gateway is not the IP itself"},
     RuleEntry{AddressRule::NoGatewayOnSecondInterface, "gateway-second-interface",
-              AddressField::Gateway},
+              AddressField::Gateway, "a second interface gets no gateway (none is sent)"},
 };
 
 const RuleEntry& EntryOf(AddressRule rule) {
@@ -61,6 +72,20 @@ std::vector<std::string> ForceNames() {
     }
     names.emplace_back(IN_USE);
     return names;
+}
+
+std::string RulesHelp() {
+    constexpr std::size_t NAME_WIDTH = 26;
+    std::string text;
+    const auto line = [&text](std::string_view name, std::string_view holds) {
+        text += "  " + std::string(name) + std::string(NAME_WIDTH - name.size(), ' ') +
+                std::string(holds) + '\n';
+    };
+    for (const RuleEntry& entry : RULES) {
+        line(entry.name, entry.holds);
+    }
+    line(IN_USE, "the IP is not in use (set and apply; exit status 9)");
+    return text;
 }
 
 std::string Place(std::string_view source, const Change& change, AddressField field) {

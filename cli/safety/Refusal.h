@@ -20,6 +20,8 @@ std::string_view RuleName(AddressRule rule);
 inline constexpr std::string_view IN_USE = "address-in-use";
 /// Every name --force takes, the rules' in their order, then IN_USE.
 std::vector<std::string> ForceNames();
+/// One line per name --force takes, with what its rule asks, for --help.
+std::string RulesHelp();
 
 struct Refusal {
     std::string where;      // "quernet-cli: set", or a place in a plan: "plan.csv:3:10"

@@ -180,7 +180,8 @@ std::string CsvCell(std::string_view text) {
     if (formula) {
         cell.insert(cell.begin(), TEXT_MARK);
     }
-    if (!formula && cell.find_first_of(",\"") == std::string::npos && !cell.starts_with(' ') &&
+    // A ';' is quoted too: a spreadsheet that separates by it must not split the cell.
+    if (!formula && cell.find_first_of(",;\"") == std::string::npos && !cell.starts_with(' ') &&
         !cell.ends_with(' ')) {
         return cell;
     }
