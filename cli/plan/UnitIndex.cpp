@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DottedAddress.h"
+#include "UnitProtocol.h"
 
 namespace quernet::cli {
 namespace {
@@ -22,11 +23,10 @@ bool CarriedOut(const Change& change, const UnitFields& fields) {
             (fields.dhcp == "0" && SameAddress(fields.gateway, sent.gateway)));
 }
 
-/// An ID's key without the leading zeros a spreadsheet takes away from what looks like a number.
-std::string KeyWithoutZeros(std::string_view id) {
-    std::string key = IdKey(id);
-    key.erase(0, std::min(key.find_first_not_of('0'), key.size() - 1));
-    return key;
+/// The key of an ID given with fewer digits than a unit's ID has, with the leading zeros that a
+/// spreadsheet takes away from what looks like a number put back.
+std::string KeyWithZeros(std::string_view id) {
+    return std::string(UNIT_ID_LEN - id.size(), '0') + IdKey(id);
 }
 
 }  // namespace
@@ -42,10 +42,6 @@ UnitIndex::UnitIndex(std::span<const FoundUnit> units) {
     for (const FoundUnit& unit : units) {
         UnitFields fields = unit.Fields();
         std::string key = IdKey(fields.id);
-        std::vector<std::string>& keys = keysWithoutZeros_[KeyWithoutZeros(key)];
-        if (std::find(keys.begin(), keys.end(), key) == keys.end()) {
-            keys.push_back(key);
-        }
         byId_[std::move(key)].push_back({&unit, std::move(fields)});
     }
 }
@@ -54,11 +50,8 @@ std::vector<const UnitIndex::Entry*> UnitIndex::Candidates(const Change& change,
                                                            bool secondInterface) const {
     std::vector<const Entry*> candidates;
     auto found = byId_.find(IdKey(change.id));
-    if (found == byId_.end() && !change.id.empty()) {
-        const auto alike = keysWithoutZeros_.find(KeyWithoutZeros(change.id));
-        if (alike != keysWithoutZeros_.end() && alike->second.size() == 1) {
-            found = byId_.find(alike->second.front());
-        }
+    if (found == byId_.end() && !change.id.empty() && change.id.size() < UNIT_ID_LEN) {
+        found = byId_.find(KeyWithZeros(change.id));
     }
     if (found != byId_.end()) {
         for (const Entry& entry : found->second) {

@@ -45,9 +45,9 @@ class UnitIndex {
     /// Keeps pointers into `units`, which must outlive the index.
     explicit UnitIndex(std::span<const FoundUnit> units);
 
-    /// The unit interface `change` addresses, by IdKey; an ID that no unit answers with is also
-    /// the one unit whose ID it is but for leading zeros (which a spreadsheet drops), when there
-    /// is exactly one. Two rows of an ID are two units when both are second interfaces (Idx "2")
+    /// The unit interface `change` addresses, by IdKey; an ID shorter than a unit's, which no
+    /// unit answers with, is also the ID with the leading zeros that a spreadsheet drops put back
+    /// (A0B0 for 00A0B0). Two rows of an ID are two units when both are second interfaces (Idx "2")
     /// or both are not.
     Target FindTarget(const Change& change) const;
 
@@ -65,7 +65,6 @@ class UnitIndex {
     std::vector<const Entry*> Candidates(const Change& change, bool secondInterface) const;
 
     std::unordered_map<std::string, std::vector<Entry>> byId_;
-    std::unordered_map<std::string, std::vector<std::string>> keysWithoutZeros_;  // to IdKeys
 };
 
 }  // namespace quernet::cli

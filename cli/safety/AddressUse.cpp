@@ -141,8 +141,8 @@ std::vector<Refusal> AddressesInUse(std::span<const Change> changes,
     const std::vector<std::optional<std::string>> answered = link.Holders(probes);
     for (std::size_t p = 0; p < probes.size(); ++p) {
         if (answered[p]) {
-            const std::string holder = "the host with hardware address " + ShownUtf8(*answered[p]) +
-                                       " on " + ShownUtf8(probes[p].interface);
+            const std::string holder = "the host with hardware address " + *answered[p] +
+                                       " on the link of " + ShownUtf8(probes[p].interface);
             const std::size_t i = probedChange[p];
             refusals[i] = {Place(source, changes[i], AddressField::Ip), IN_USE,
                            InUseText(probes[p].address, {&holder, 1})};

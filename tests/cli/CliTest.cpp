@@ -250,8 +250,8 @@ TEST_F(CliTest, FindNamesAnInterfaceThatRefusedAndListsWhatTheOthersHeard) {
               "quernet-cli: the network failed on eth1 (10.0.9.1): sendto failed with "
               "error 1 (Operation not permitted)\n");
     EXPECT_EQ(out.str(),
-              "id,dhcp,ip,netmask,gateway,idx\n5E6F70,0,10.0.0.12,255.255.255.0,"
-              "10.0.0.254,1\n");
+              "id,name,dhcp,ip,netmask,gateway,idx,via\n5E6F70,Name,0,10.0.0.12,255.255.255.0,"
+              "10.0.0.254,1,eth0\n");
 }
 
 TEST_F(CliTest, AnInterfaceThatRefusesEveryOperationIsToldOnce) {
@@ -429,10 +429,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 .args = {"apply", "PLAN"},
                                 .shownAs = "\\x1B]52",
                                 .plan = "id,dhcp,ip,netmask,gateway\n5E6F70," + OSC52 + ",,,\n"},
-                    HostileCase{.name = "PlanColumn",
+                    HostileCase{.name = "PlanField",
                                 .args = {"apply", "PLAN"},
                                 .shownAs = "\\x1B]52",
-                                .plan = "id,dhcp,ip,netmask,gateway," + OSC52 + "\n"}),
+                                .plan = "id,dhcp,ip,netmask,gateway\n5E6F70," + OSC52 + ",,,\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, CsvOfFormulaLikeIdsOpensAsTextAndAppliesToTheSameUnits) {
