@@ -125,8 +125,8 @@ plan: verified, reports other, not seen or not sent.
 constexpr const char* PLAN_FOOTER =
     R"(Makes one find and writes a plan, the CSV that apply reads (columns id, name,
 dhcp, ip, netmask, gateway, idx, via), to standard output: one line per chosen
-unit interface, in the order of --order (id, name, or found: the order of
-find). Sends nothing but the find's probe and, as root, ARP probes.
+unit interface, in the order of --order (id; name, then id; or found: the
+order the units answered in). Sends nothing but the find's probe and, as root, ARP probes.
 
 Chosen are the unit interfaces that meet every filter given (every one without
 a filter): --id (any of those given), --where-ip, --where-dhcp, --interface

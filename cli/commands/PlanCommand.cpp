@@ -2,9 +2,9 @@
 // address of a range.
 
 #include <algorithm>
-#include <array>
 #include <ostream>
 #include <set>
+#include <tuple>
 
 #include "AddressBook.h"
 #include "AddressPool.h"
@@ -52,20 +52,29 @@ bool Chosen(const FoundUnit& unit, const PlanRequest& request,
                 request.interfaces.end());
 }
 
-/// The chosen unit interfaces in the order asked for; the find's own order is kept for ties.
-void Order(std::vector<const FoundUnit*>& chosen, PlanOrder order) {
-    if (order == PlanOrder::Found) {
-        return;
+/// The chosen unit interfaces in the order asked for: by ID, by name (then ID), or as they were
+/// heard; the find's own order is kept for ties.
+void Order(std::vector<const FoundUnit*>& chosen, PlanOrder order, const Discovery& discovery) {
+    struct Keyed {
+        std::string name;
+        std::string id;
+        std::size_t heard;
+        const FoundUnit* unit;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(chosen.size());
+    for (const FoundUnit* unit : chosen) {
+        const UnitFields fields = unit->Fields();
+        const auto index = static_cast<std::size_t>(unit - discovery.units.data());
+        keyed.push_back({order == PlanOrder::Name ? fields.name : "", IdKey(fields.id),
+                         order == PlanOrder::Found ? discovery.heard[index] : 0, unit});
     }
-    std::stable_sort(chosen.begin(), chosen.end(), [order](const FoundUnit* a, const FoundUnit* b) {
-        const UnitFields x = a->Fields();
-        const UnitFields y = b->Fields();
-        const auto key = [order](const UnitFields& f) {
-            return std::array<std::string, 3>{order == PlanOrder::Name ? f.name : "", IdKey(f.id),
-                                              f.idx};
-        };
-        return key(x) < key(y);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return std::tie(a.heard, a.name, a.id) < std::tie(b.heard, b.name, b.id);
     });
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        chosen[i] = keyed[i].unit;
+    }
 }
 
 /// Gives each chosen unit interface the next address of the pool that no host on the links of
@@ -179,7 +188,7 @@ ExitStatus MakePlan(Session& session, const PlanRequest& request) {
         session.err << prefix << "no answering unit interface is chosen; nothing was written\n";
         return discovery.result == FindResult::NoUnits ? ExitStatus::NoUnits : ExitStatus::NotFound;
     }
-    Order(chosen, request.order);
+    Order(chosen, request.order, discovery);
     if (request.dhcp) {
         WritePlan(session.out, chosen, request, {});
         return ExitStatus::Ok;
