@@ -77,50 +77,6 @@ void Order(std::vector<const FoundUnit*>& chosen, PlanOrder order, const Discove
     }
 }
 
-/// Gives each chosen unit interface the next address of the pool that no host on the links of
-/// the chosen answers for, probing as many at a time as are still wanted. Fewer addresses than
-/// unit interfaces when the pool runs out; `linkHeld` counts those that hosts answered for.
-std::vector<Ipv4Address> GiveAddresses(AddressPool& pool, std::span<const FoundUnit* const> chosen,
-                                       LinkCheck& link, std::size_t& linkHeld) {
-    std::set<std::string> links;
-    for (const FoundUnit* unit : chosen) {
-        links.insert(unit->via);
-    }
-    std::vector<Ipv4Address> given;
-    while (given.size() < chosen.size()) {
-        std::vector<Ipv4Address> candidates;
-        for (std::size_t wanted = chosen.size() - given.size(); candidates.size() < wanted;) {
-            const auto address = pool.Next();
-            if (!address) {
-                break;
-            }
-            candidates.push_back(*address);
-        }
-        if (candidates.empty()) {
-            break;
-        }
-        // Every candidate on the link of every unit chosen: whichever unit gets it, it is free
-        // there.
-        std::vector<ProbeTarget> targets;
-        for (const Ipv4Address address : candidates) {
-            for (const std::string& interface : links) {
-                targets.push_back({interface, address});
-            }
-        }
-        const std::vector<std::optional<std::string>> holders = link.Holders(targets);
-        for (std::size_t c = 0; c < candidates.size(); ++c) {
-            const auto first = holders.begin() + static_cast<std::ptrdiff_t>(c * links.size());
-            if (std::any_of(first, first + static_cast<std::ptrdiff_t>(links.size()),
-                            [](const auto& holder) { return holder.has_value(); })) {
-                ++linkHeld;
-            } else {
-                given.push_back(candidates[c]);
-            }
-        }
-    }
-    return given;
-}
-
 void WritePlan(std::ostream& out, std::span<const FoundUnit* const> chosen,
                const PlanRequest& request, std::span<const Ipv4Address> given) {
     out << UNIT_CSV_HEADER << '\n';
@@ -208,7 +164,13 @@ ExitStatus MakePlan(Session& session, const PlanRequest& request) {
     }
     LinkCheck link(session.link);
     std::size_t linkHeld = 0;
-    const std::vector<Ipv4Address> given = GiveAddresses(pool, chosen, link, linkHeld);
+    std::set<std::string> links;
+    for (const FoundUnit* unit : chosen) {
+        links.insert(unit->via);
+    }
+    const std::vector<std::string> interfaces(links.begin(), links.end());
+    const std::vector<Ipv4Address> given =
+        TakeFreeAddresses(pool, interfaces, chosen.size(), link, linkHeld);
     link.Tell(session.err, "plan");
     if (given.size() < chosen.size()) {
         session.err << prefix << "the range " << RangeText(request.range) << " has " << given.size()

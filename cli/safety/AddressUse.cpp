@@ -106,6 +106,43 @@ void LinkCheck::Tell(std::ostream& err, std::string_view subcommand) const {
     }
 }
 
+std::vector<Ipv4Address> TakeFreeAddresses(AddressPool& pool, std::span<const std::string> links,
+                                           std::size_t count, LinkCheck& link,
+                                           std::size_t& answered) {
+    std::vector<Ipv4Address> taken;
+    while (taken.size() < count) {
+        std::vector<Ipv4Address> candidates;
+        while (candidates.size() < count - taken.size()) {
+            const auto address = pool.Next();
+            if (!address) {
+                break;
+            }
+            candidates.push_back(*address);
+        }
+        if (candidates.empty()) {
+            break;
+        }
+        // Each candidate on every link: whichever unit gets it, it must be free there.
+        std::vector<ProbeTarget> targets;
+        for (const Ipv4Address address : candidates) {
+            for (const std::string& interface : links) {
+                targets.push_back({interface, address});
+            }
+        }
+        const std::vector<std::optional<std::string>> holders = link.Holders(targets);
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            const auto first = holders.begin() + static_cast<std::ptrdiff_t>(c * links.size());
+            if (std::any_of(first, first + static_cast<std::ptrdiff_t>(links.size()),
+                            [](const auto& holder) { return holder.has_value(); })) {
+                ++answered;
+            } else {
+                taken.push_back(candidates[c]);
+            }
+        }
+    }
+    return taken;
+}
+
 std::vector<Refusal> AddressesInUse(std::span<const Change> changes,
                                     std::span<const FoundUnit* const> targets,
                                     const AddressBook& book, LinkCheck& link,

@@ -1,8 +1,10 @@
 #pragma once
 // Whether new fixed addresses are taken, found out before anything is sent: by another unit
 // interface that answered (unless the same changes move it away), by this computer, or by a host
-// on the link, which only ARP probes find, and which only root may send.
+// on the link, which only ARP probes find, and which only root may send; and the free addresses
+// of a range, found the same way.
 
+#include <cstddef>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "AddressBook.h"
+#include "AddressPool.h"
 #include "Change.h"
 #include "FoundUnit.h"
 #include "Link.h"
@@ -42,6 +45,14 @@ class LinkCheck {
     bool asked_ = false;                 // a probe was asked for
     std::vector<std::string> unprobed_;  // "tun0 (why)", each interface once
 };
+
+/// The next `count` addresses of `pool` that no host answers for on any of the `links` (interface
+/// names), probed as many at a time as are still wanted: one round, unless hosts answer for some.
+/// Fewer when the pool runs out; `answered` counts those that a host answered for. What plan
+/// hands out, and what a unit that appears is given next.
+std::vector<Ipv4Address> TakeFreeAddresses(AddressPool& pool, std::span<const std::string> links,
+                                           std::size_t count, LinkCheck& link,
+                                           std::size_t& answered);
 
 /// The refusals (at the IP column, in the changes' order) of fixed addresses in use: held by a
 /// unit interface of `book` other than the change's target, unless a change to that one gives

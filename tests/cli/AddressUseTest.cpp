@@ -183,5 +183,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "quernet-cli: apply: the link of eth0 (it carries no ARP) was not probed\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(TakeFreeAddresses, ProbesEachCandidateOnEveryLinkAndAgainForThoseAHostHolds) {
+    FakeLink link;
+    link.holders[{"eth1", Ipv4(10, 0, 0, 101)}] = HOST_MAC;
+    cli::AddressPool pool({Ipv4(10, 0, 0, 100), Ipv4(10, 0, 0, 110), std::nullopt},
+                          Ipv4(255, 255, 255, 0));
+    pool.Hold(Ipv4(10, 0, 0, 102));
+    LinkCheck check(&link);
+    std::size_t answered = 0;
+    const std::vector<std::string> links{"eth0", "eth1"};
+    EXPECT_EQ(
+        cli::TakeFreeAddresses(pool, links, 3, check, answered),
+        (std::vector<Ipv4Address>{Ipv4(10, 0, 0, 100), Ipv4(10, 0, 0, 103), Ipv4(10, 0, 0, 104)}));
+    EXPECT_EQ(answered, 1U);
+    EXPECT_EQ(link.log, (std::vector<std::string>{
+                            "probe eth0 10.0.0.100, eth1 10.0.0.100, eth0 10.0.0.101, eth1 "
+                            "10.0.0.101, eth0 10.0.0.103, eth1 10.0.0.103 within 1000ms",
+                            "probe eth0 10.0.0.104, eth1 10.0.0.104 within 1000ms"}));
+}
+
+TEST(TakeFreeAddresses, FewerWhenTheRangeRunsOut) {
+    FakeLink link;
+    link.probesPermitted = false;
+    cli::AddressPool pool({Ipv4(10, 0, 0, 253), Ipv4(10, 0, 0, 255), std::nullopt},
+                          Ipv4(255, 255, 255, 0));
+    LinkCheck check(&link);
+    std::size_t answered = 0;
+    EXPECT_EQ(cli::TakeFreeAddresses(pool, std::vector<std::string>{"eth0"}, 3, check, answered),
+              (std::vector<Ipv4Address>{Ipv4(10, 0, 0, 253), Ipv4(10, 0, 0, 254)}));
+    EXPECT_EQ(answered, 0U);
+}
+
 }  // namespace
 }  // namespace quernet::test
