@@ -93,8 +93,9 @@ std::optional<ArpPacket> ParseArp(std::span<const std::uint8_t> bytes) {
     return packet;
 }
 
-std::optional<Ipv4Address> ClaimedAddress(const ArpPacket& packet, const MacAddress& own) {
-    if (packet.senderMac == own) {
+std::optional<Ipv4Address> ClaimedAddress(const ArpPacket& packet,
+                                          std::span<const MacAddress> own) {
+    if (std::find(own.begin(), own.end(), packet.senderMac) != own.end()) {
         return std::nullopt;
     }
     if (packet.senderAddress != 0) {

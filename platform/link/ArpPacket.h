@@ -35,10 +35,11 @@ ArpPacket ArpProbe(const MacAddress& own, Ipv4Address target);
 /// or protocol type, too short). What follows the packet (Ethernet padding) is ignored.
 std::optional<ArpPacket> ParseArp(std::span<const std::uint8_t> bytes);
 
-/// The address that `packet`, heard on the interface whose hardware address is `own`, shows to
-/// be in use by its sender: the sender address of any request or reply, and the target of
-/// another host's probe (it is about to take the address too). nullopt for a packet from `own`
-/// and for anything else.
-std::optional<Ipv4Address> ClaimedAddress(const ArpPacket& packet, const MacAddress& own);
+/// The address that `packet`, heard on an interface of this computer, shows to be in use by its
+/// sender: the sender address of any request or reply, and the target of another host's probe
+/// (it is about to take the address too). nullopt for anything else, and for a packet from one
+/// of `own`, the hardware addresses this computer probes from: an interface that shares its link
+/// with another of them hears the other's probes.
+std::optional<Ipv4Address> ClaimedAddress(const ArpPacket& packet, std::span<const MacAddress> own);
 
 }  // namespace quernet

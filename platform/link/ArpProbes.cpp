@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ArpPacket.h"
+#include "InterfaceTable.h"
 #include "OwnedFd.h"
 #include "PosixCalls.h"
 
@@ -42,6 +43,24 @@ constexpr int RECEIVE_BUFFER = 1 << 20;
 constexpr std::chrono::milliseconds RETRY_PAUSE{1};
 /// An ARP packet fits with room to spare; anything longer is not one.
 constexpr std::size_t FRAME_BUFFER = 128;
+
+using InterfaceTable = ErrorOr<std::vector<InterfaceEntry>>;
+
+/// 0 when the link of interface `name` works by `table` (up, with carrier), else why a probe sent
+/// on it would go unheard: the kernel drops a frame sent on a link without carrier without an
+/// error, and its probes would come back unanswered as if the address were free.
+int LinkError(const std::string& name, const InterfaceTable& table) {
+    if (!table) {
+        return table.Error();
+    }
+    const auto entry = std::find_if(
+        table.Value().begin(), table.Value().end(),
+        [&](const InterfaceEntry& e) { return e.name == name && !e.address.has_value(); });
+    if (entry == table.Value().end()) {
+        return ENODEV;
+    }
+    return entry->state.up && entry->state.carrier ? 0 : ENETDOWN;
+}
 
 struct Interface {
     std::string name;
@@ -81,7 +100,7 @@ class ProbeRun {
   private:
     /// Opens the socket of `interface`, or says in `unprobed` why it gets none; false when
     /// this process may not open one at all.
-    static bool Open(Interface& interface);
+    static bool Open(Interface& interface, const InterfaceTable& table);
     /// One probe for each address that has no holder yet.
     void SendRound(Clock::time_point deadline);
     void Send(Probe& probe, Clock::time_point deadline);
@@ -93,9 +112,10 @@ class ProbeRun {
     ProbeAnswer AnswerOf(const Probe& probe) const;
 
     std::vector<Interface> interfaces_;
-    std::vector<Probe> probes_;         // sorted, one per distinct (interface, address)
-    std::vector<std::size_t> probeOf_;  // for each target, its probe
-    int listenError_ = 0;               // the wait for answers itself failed
+    std::vector<MacAddress> probingFrom_;  // the hardware address of each interface probed on
+    std::vector<Probe> probes_;            // sorted, one per distinct (interface, address)
+    std::vector<std::size_t> probeOf_;     // for each target, its probe
+    int listenError_ = 0;                  // the wait for answers itself failed
 };
 
 ProbeRun::ProbeRun(std::span<const ProbeTarget> targets) {
@@ -120,14 +140,18 @@ ProbeRun::ProbeRun(std::span<const ProbeTarget> targets) {
 }
 
 ProbeReport ProbeRun::Run(std::chrono::milliseconds wait) {
+    const InterfaceTable table = ReadInterfaceTable();
     for (Interface& interface : interfaces_) {
-        if (!Open(interface)) {
+        if (!Open(interface, table)) {
             return ProbeReport{Probing::NotPermitted, {}};
         }
     }
-    const bool anyProbed = std::any_of(interfaces_.begin(), interfaces_.end(),
-                                       [](const Interface& i) { return !i.unprobed; });
-    if (anyProbed) {
+    for (const Interface& interface : interfaces_) {
+        if (!interface.unprobed) {
+            probingFrom_.push_back(interface.own);
+        }
+    }
+    if (!probingFrom_.empty()) {
         const Clock::time_point start = Clock::now();
         const Clock::time_point deadline = start + wait;
         for (int round = 0; round < PROBES; ++round) {
@@ -144,9 +168,10 @@ ProbeReport ProbeRun::Run(std::chrono::milliseconds wait) {
     return report;
 }
 
-bool ProbeRun::Open(Interface& interface) {
+bool ProbeRun::Open(Interface& interface, const InterfaceTable& table) {
     const auto failed = [&](int error) {
         interface.unprobed = ProbeAnswer{ProbeOutcome::Failed, {}, error};
+        interface.socket = OwnedFd();
         return true;
     };
     const auto index = posix::InterfaceIndex(interface.name);
@@ -175,6 +200,9 @@ bool ProbeRun::Open(Interface& interface) {
         interface.unprobed = ProbeAnswer{ProbeOutcome::NoArp, {}, 0};
         interface.socket = OwnedFd();
         return true;
+    }
+    if (const int error = LinkError(interface.name, table); error != 0) {
+        return failed(error);
     }
     std::copy_n(endpoint.Value().address.begin(), interface.own.octets.size(),
                 interface.own.octets.begin());
@@ -268,7 +296,7 @@ void ProbeRun::Read(std::size_t index) {
             continue;
         }
         const auto packet = ParseArp(std::span(buffer).first(frame.Value().stored));
-        const auto claimed = packet ? ClaimedAddress(*packet, interface.own) : std::nullopt;
+        const auto claimed = packet ? ClaimedAddress(*packet, probingFrom_) : std::nullopt;
         if (!claimed) {
             continue;
         }

@@ -84,7 +84,8 @@ enum class ProbeOutcome {
                       // hardware address
     NoSuchInterface,  // no interface has the name
     NoArp,            // the interface carries no ARP (loopback, tun, point-to-point): not probed
-    Failed,           // the interface could not be probed (ENETDOWN: it is down): `error`
+    Failed,           // the interface could not be probed: `error` (ENETDOWN: it is down or has
+                      // no carrier)
 };
 
 struct ProbeAnswer {

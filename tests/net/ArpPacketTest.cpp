@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "FakeSockets.h"
@@ -17,6 +18,8 @@ using ::testing::ElementsAreArray;
 
 const MacAddress OWN{{0x02, 0x00, 0x0a, 0x4d, 0x00, 0x01}};
 const MacAddress OTHER{{0x02, 0x00, 0x0a, 0x4d, 0x00, 0x02}};
+/// Another interface of this computer that probes too.
+const MacAddress SIBLING{{0x02, 0x00, 0x0a, 0x4d, 0x00, 0x03}};
 
 TEST(MacTextTest, IsLowerCaseHexPairsJoinedByColons) {
     EXPECT_EQ(MacText(OTHER), "02:00:0a:4d:00:02");
@@ -95,11 +98,13 @@ TEST(ArpPacketTest, ClaimedAddressIsTheSendersOrThatOfAnotherHostsProbe) {
         {"this interface's own request",
          {ARP_REQUEST, OWN, PROBED, {}, Ipv4(10, 0, 0, 9)},
          std::nullopt},
+        {"the probe of another interface of this computer on the same link",
+         ArpProbe(SIBLING, PROBED), std::nullopt},
         {"a reply from no address", {ARP_REPLY, OTHER, 0, OWN, PROBED}, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(ClaimedAddress(row.heard, OWN), row.claimed);
+        EXPECT_EQ(ClaimedAddress(row.heard, std::array{OWN, SIBLING}), row.claimed);
     }
 }
 

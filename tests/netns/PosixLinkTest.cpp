@@ -105,7 +105,7 @@ std::string ServeOnce(int listener, const std::string& response) {
 
 /// Link tests on one veth pair: `here` (10.78.0.1) in the test's namespace, `there`
 /// (10.78.0.2) in the peer's.
-class LinkTest : public ::testing::Test {
+class PosixLinkTest : public ::testing::Test {
   protected:
     void SetUp() override {
         QUERNET_SKIP_UNLESS_PRIVATE_NETNS();
@@ -123,7 +123,7 @@ class LinkTest : public ::testing::Test {
 
 // Routes.
 
-class RouteTest : public LinkTest {
+class PosixLinkRouteTest : public PosixLinkTest {
   protected:
     void Prepare() override {
         second = PeerNetns::Create("lc", "10.79.0.1/24", "ld", "10.79.0.2/24");
@@ -143,7 +143,7 @@ class RouteTest : public LinkTest {
     std::unique_ptr<PeerNetns> second;
 };
 
-TEST_F(RouteTest, AnswersAsTheKernelRoutesFromTheGivenSource) {
+TEST_F(PosixLinkRouteTest, AnswersAsTheKernelRoutesFromTheGivenSource) {
     struct Row {
         const char* name;
         Ipv4Address destination;
@@ -230,7 +230,7 @@ class WithoutRawFrames {
     bool dropped_ = false;
 };
 
-class ProbeTest : public LinkTest {
+class PosixLinkProbeTest : public PosixLinkTest {
   protected:
     void Prepare() override {
         const auto mac = peer->Run([] { return HardwareAddress("lb"); });
@@ -250,9 +250,12 @@ class ProbeTest : public LinkTest {
     MacAddress holder;
 };
 
-TEST_F(ProbeTest, NamesTheHolderOfEachAddressInUseAndWhyAnInterfaceWasNotProbed) {
+TEST_F(PosixLinkProbeTest, NamesTheHolderOfEachAddressInUseAndWhyAnInterfaceWasNotProbed) {
     PeerHolds("10.78.0.50/24");
     ASSERT_TRUE(Ip({"link", "add", "le", "type", "veth", "peer", "name", "lf"}));  // down
+    // Up, but its peer end is down: no carrier, and what is sent on it is lost without an error.
+    ASSERT_TRUE(Ip({"link", "add", "lg", "type", "veth", "peer", "name", "lh"}));
+    ASSERT_TRUE(Ip({"link", "set", "lg", "up"}));
 
     const ProbeReport report = Probe({{"la", THERE},
                                       {"la", Ipv4(10, 78, 0, 50)},
@@ -261,9 +264,11 @@ TEST_F(ProbeTest, NamesTheHolderOfEachAddressInUseAndWhyAnInterfaceWasNotProbed)
                                       {"lo", Ipv4(127, 0, 0, 1)},
                                       {"nosuch0", THERE},
                                       {"le", THERE},
+                                      {"lg", THERE},
                                       {"la", THERE}});
 
     Ip({"link", "del", "le"});
+    Ip({"link", "del", "lg"});
     EXPECT_EQ(report.probing, Probing::Done);
     const ProbeAnswer inUse{ProbeOutcome::InUse, holder, 0};
     const ProbeAnswer free{ProbeOutcome::Free, {}, 0};
@@ -276,12 +281,28 @@ TEST_F(ProbeTest, NamesTheHolderOfEachAddressInUseAndWhyAnInterfaceWasNotProbed)
                     ProbeAnswer{ProbeOutcome::NoArp, {}, 0},  // loopback
                     ProbeAnswer{ProbeOutcome::NoSuchInterface, {}, 0},
                     ProbeAnswer{ProbeOutcome::Failed, {}, ENETDOWN},  // a link that is down
+                    ProbeAnswer{ProbeOutcome::Failed, {}, ENETDOWN},  // one without carrier
                     inUse,                                            // the first one again
                 }))
         << "the holder is " << MacText(holder);
 }
 
-TEST_F(ProbeTest, ThousandsOfAddressesAreProbedInOneWait) {
+TEST_F(PosixLinkProbeTest, TwoInterfacesOfThisComputerOnOneLinkDoNotHoldWhatBothProbe) {
+    // A veth pair with both ends here: one link, and each end hears what the other sends.
+    ASSERT_TRUE(Ip({"link", "add", "lp", "type", "veth", "peer", "name", "lq"}));
+    ASSERT_TRUE(Ip({"link", "set", "lp", "up"}));
+    ASSERT_TRUE(Ip({"link", "set", "lq", "up"}));
+    constexpr Ipv4Address WANTED = Ipv4(10, 78, 0, 99);
+
+    const ProbeReport report = Probe({{"lp", WANTED}, {"lq", WANTED}});
+
+    Ip({"link", "del", "lp"});
+    EXPECT_EQ(report.probing, Probing::Done);
+    EXPECT_THAT(report.answers, ElementsAreArray({ProbeAnswer{ProbeOutcome::Free, {}, 0},
+                                                  ProbeAnswer{ProbeOutcome::Free, {}, 0}}));
+}
+
+TEST_F(PosixLinkProbeTest, ThousandsOfAddressesAreProbedInOneWait) {
     constexpr std::size_t TARGETS = 4000;
     std::vector<ProbeTarget> targets;
     for (std::size_t i = 0; i < TARGETS; ++i) {
@@ -312,7 +333,7 @@ TEST_F(ProbeTest, ThousandsOfAddressesAreProbedInOneWait) {
     EXPECT_EQ(free, TARGETS - held.size());
 }
 
-TEST_F(ProbeTest, AnotherHostProbingForTheAddressMeanwhileHoldsIt) {
+TEST_F(PosixLinkProbeTest, AnotherHostProbingForTheAddressMeanwhileHoldsIt) {
     constexpr Ipv4Address WANTED = Ipv4(10, 78, 0, 99);
     // The peer probes for the address itself, over and over, until this side's probing ends.
     const auto socket = peer->Run([] {
@@ -341,7 +362,7 @@ TEST_F(ProbeTest, AnotherHostProbingForTheAddressMeanwhileHoldsIt) {
                                                   ProbeAnswer{ProbeOutcome::Free, {}, 0}}));
 }
 
-TEST_F(ProbeTest, IsNotPermittedWithoutTheRightToSendRawFrames) {
+TEST_F(PosixLinkProbeTest, IsNotPermittedWithoutTheRightToSendRawFrames) {
     const WithoutRawFrames without;
     ASSERT_TRUE(without.Dropped()) << std::strerror(errno);
 
@@ -353,7 +374,7 @@ TEST_F(ProbeTest, IsNotPermittedWithoutTheRightToSendRawFrames) {
 
 // TCP.
 
-class TcpTest : public LinkTest {
+class PosixLinkTcpTest : public PosixLinkTest {
   protected:
     void Prepare() override {
         listener = peer->Run([] { return Listener(THERE, 8080); });
@@ -363,7 +384,7 @@ class TcpTest : public LinkTest {
     OwnedFd listener;
 };
 
-TEST_F(TcpTest, ConnectsOrSaysWhyNot) {
+TEST_F(PosixLinkTcpTest, ConnectsOrSaysWhyNot) {
     // A neighbour whose hardware address nobody has: what is sent to it is lost without a word.
     ASSERT_TRUE(Ip({"neigh", "add", "10.78.0.9", "lladdr", "02:00:00:00:00:09", "dev", "la", "nud",
                     "permanent"}));
@@ -394,7 +415,7 @@ TEST_F(TcpTest, ConnectsOrSaysWhyNot) {
     }
 }
 
-TEST_F(TcpTest, HttpGetReadsTheResponseUpToItsLimit) {
+TEST_F(PosixLinkTcpTest, HttpGetReadsTheResponseUpToItsLimit) {
     const std::string response = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<p>00A0B0</p>";
     for (const std::size_t limit : {std::size_t{4096}, std::size_t{12}}) {
         SCOPED_TRACE(limit);
@@ -410,7 +431,7 @@ TEST_F(TcpTest, HttpGetReadsTheResponseUpToItsLimit) {
     }
 }
 
-TEST_F(TcpTest, HttpGetOfAServerThatNeverAnswersTimesOut) {
+TEST_F(PosixLinkTcpTest, HttpGetOfAServerThatNeverAnswersTimesOut) {
     // The kernel completes the connection; nobody accepts it or answers.
     const auto page = HttpGet(THERE, 8080, 300ms, 4096);
 
