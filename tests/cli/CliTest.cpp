@@ -646,6 +646,22 @@ TEST_F(CliPlanTest, DhcpForTheChosenInTheOrderTheyAnswered) {
     EXPECT_TRUE(sockets.Lines("probe").empty()) << "nothing to probe";
 }
 
+TEST_F(CliTest, ApplyPutsBackTheZerosASpreadsheetDroppedFromAnId) {
+    Answer(Reply("00A0B0", '0', "192.168.7.20", "255.255.255.0", "192.168.7.1"), milliseconds(10));
+    const std::string plan = PlanFile("ID;Name;DHCP;IP;Netmask;Gateway\na0b0;Workshop;1;;;\n");
+    EXPECT_EQ(Run({"apply", "--dry-run", "--json", plan.c_str()}), ExitStatus::Ok) << err.str();
+    EXPECT_TRUE(Has(out.str(), R"({"line":2,"id":"00A0B0","idx":"1")")) << out.str();
+}
+
+TEST_F(CliTest, ApplyRefusesTwoLinesThatAreOneUnitOnceZerosArePutBack) {
+    Answer(Reply("00A0B0", '0', "192.168.7.20", "255.255.255.0", "192.168.7.1"), milliseconds(10));
+    const std::string plan = PlanFile("id,dhcp,ip,netmask,gateway\n00A0B0,1,,,\nA0B0,1,,,\n");
+    EXPECT_EQ(Run({"apply", plan.c_str()}), ExitStatus::BadPlan);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(Has(err.str(), plan + ":3:1: id: A0B0 is the unit 00A0B0 of line 2\n"))
+        << err.str();
+}
+
 TEST_F(CliTest, AuditTellsEachLineAndTheUnitsNotInThePlan) {
     Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
     Answer(Reply("0A1B2C", '0', "10.0.0.10", "255.255.255.0", "10.0.0.254"), milliseconds(11));
