@@ -67,6 +67,7 @@ std::string_view RuleName(AddressRule rule) {
 
 std::vector<std::string> ForceNames() {
     std::vector<std::string> names;
+    names.reserve(RULES.size() + 1);
     for (const RuleEntry& entry : RULES) {
         names.emplace_back(entry.name);
     }
