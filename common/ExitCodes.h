@@ -33,6 +33,7 @@ enum class ExitStatus : int {
     BadPlan = 6,
     ReportsOther = 7,
     NotSeenAgain = 8,
+    InUse = 9,
     FewerThanExpected = 12,
 };
 
@@ -45,22 +46,32 @@ struct ExitStatusMeaning {
 inline constexpr std::array EXIT_STATUS_MEANINGS{
     ExitStatusMeaning{ExitStatus::Ok,
                       "find, doctor: units answered; set, apply: every change verified (sent, with "
-                      "--no-verify or --dry-run: checked)"},
+                      "--no-verify or --dry-run: checked); plan: the plan is written; audit: "
+                      "every unit as planned"},
     ExitStatusMeaning{ExitStatus::NetworkFailure,
                       "a socket could not be made, bound or used (set, apply: not every command "
                       "went out)"},
     ExitStatusMeaning{ExitStatus::Usage,
-                      "wrong options or arguments, such as a wrong address; nothing was sent"},
-    ExitStatusMeaning{ExitStatus::NoUnits, "find, doctor: no unit answered"},
-    ExitStatusMeaning{ExitStatus::NotFound, "set, apply: an ID did not answer; nothing was sent"},
+                      "wrong options or arguments, such as a wrong address; set, plan: an address "
+                      "rule is broken; plan: the range is too small; nothing was sent"},
+    ExitStatusMeaning{ExitStatus::NoUnits, "find, doctor, plan: no unit answered"},
+    ExitStatusMeaning{ExitStatus::NotFound,
+                      "set, apply, plan: an ID did not answer, or no unit is chosen; nothing was "
+                      "sent; audit: a unit of the plan is missing"},
     ExitStatusMeaning{ExitStatus::Ambiguous,
                       "set, apply: two units answer with one ID (a command would reach both); "
                       "nothing was sent"},
-    ExitStatusMeaning{ExitStatus::BadPlan, "apply: the plan has errors; nothing was sent"},
+    ExitStatusMeaning{ExitStatus::BadPlan,
+                      "apply, audit: the plan has errors, or apply: it breaks an address rule; "
+                      "nothing was sent"},
     ExitStatusMeaning{ExitStatus::ReportsOther,
-                      "set, apply: a unit answered with another configuration than was sent"},
+                      "set, apply: a unit answered with another configuration than was sent; "
+                      "audit: a unit differs from the plan (before 4)"},
     ExitStatusMeaning{ExitStatus::NotSeenAgain,
                       "set, apply: a unit did not answer again before the verify timeout"},
+    ExitStatusMeaning{ExitStatus::InUse,
+                      "set, apply: an address is in use (by another unit, this computer or a "
+                      "host on the link); nothing was sent"},
     ExitStatusMeaning{
         ExitStatus::FewerThanExpected,
         "find --expect N: some, but fewer than N, unit interfaces answered (they are listed)"},

@@ -76,6 +76,11 @@ std::optional<std::uint32_t> FullAddress(const AddressEntry& entry) {
     return entry.filled == ADDRESS_FIELDS ? std::optional(address) : std::nullopt;
 }
 
+std::optional<std::uint32_t> ParseFullAddress(std::string_view text) {
+    const auto entry = ParseAddressEntry(text);
+    return entry ? FullAddress(*entry) : std::nullopt;
+}
+
 WrongEntry ReadNewAddresses(const std::optional<AddressEntry>& ip,
                             const std::optional<AddressEntry>& netmask,
                             const std::optional<AddressEntry>& gateway, NewAddresses& texts) {

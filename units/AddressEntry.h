@@ -28,6 +28,9 @@ std::optional<AddressEntry> ParseAddressEntry(std::string_view text);
 /// The address of an entry whose four fields are filled and at most 255; nullopt otherwise.
 std::optional<std::uint32_t> FullAddress(const AddressEntry& entry);
 
+/// Typed text that is a whole address: ParseAddressEntry, then FullAddress.
+std::optional<std::uint32_t> ParseFullAddress(std::string_view text);
+
 /// The entry of a new configuration that "Send" refuses.
 enum class WrongEntry { None, Ip, Netmask, Gateway };
 

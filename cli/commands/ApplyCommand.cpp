@@ -1,15 +1,14 @@
 // apply: the changes of a plan, checked whole before anything is sent, then carried out and
 // verified together.
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <map>
 #include <ostream>
-#include <sstream>
 
+#include "AddressUse.h"
 #include "CommonChecks.h"
 #include "Discover.h"
 #include "Plan.h"
+#include "Refusal.h"
 #include "SendAndVerify.h"
 #include "ShownText.h"
 #include "Subcommands.h"
@@ -114,21 +113,14 @@ ExitStatus WriteResults(std::ostream& out, OutputFormat format, std::span<const 
 }  // namespace
 
 ExitStatus Apply(Session& session, const ApplyRequest& request) {
-    std::ifstream file(request.plan, std::ios::binary);
-    if (!file) {
-        session.err << PROGRAM << ": apply: cannot read " << ShownUtf8(request.plan) << ": "
-                    << std::strerror(errno) << '\n';
-        return ExitStatus::Usage;
+    const auto read = ReadPlanFile(session, "apply", request.plan);
+    if (const auto* status = std::get_if<ExitStatus>(&read)) {
+        return *status;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    const Plan plan = ReadPlan(text.str());
-    for (const PlanError& error : plan.errors) {
-        session.err << ShownUtf8(request.plan) << ':' << error.at.line << ':' << error.at.column
-                    << ": " << error.message << '\n';
-    }
-    if (!plan.errors.empty()) {
-        session.err << PROGRAM << ": apply: the plan has errors; nothing was sent\n";
+    const Plan& plan = std::get<Plan>(read);
+    const std::string source = ShownUtf8(request.plan);
+    if (TellRefusals(session.err, RuleRefusals(plan.changes, source), request.force)) {
+        session.err << PROGRAM << ": apply: the plan breaks address rules; nothing was sent\n";
         return ExitStatus::BadPlan;
     }
 
@@ -140,21 +132,36 @@ ExitStatus Apply(Session& session, const ApplyRequest& request) {
     std::vector<const FoundUnit*> targets;
     bool ambiguous = false;
     bool missing = false;
+    bool twice = false;
+    std::map<const FoundUnit*, int> lines;
     for (const Change& change : plan.changes) {
         const Target target = index.FindTarget(change);
+        const std::string where = source + ':' + std::to_string(change.idAt->line) + ':' +
+                                  std::to_string(change.idAt->column);
         if (target.match != Match::Found) {
-            const std::string where = ShownUtf8(request.plan) + ':' +
-                                      std::to_string(change.idAt->line) + ':' +
-                                      std::to_string(change.idAt->column);
             TellNoTarget(session, change, target, where);
             ambiguous = ambiguous || target.match == Match::Ambiguous;
             missing = missing || target.match == Match::NotFound;
+        } else if (const auto [line, first] = lines.emplace(target.unit, change.idAt->line);
+                   !first) {
+            // IDs that differ in the plan and match one unit: case, or zeros a spreadsheet took.
+            session.err << where << ": id: " << ShownUtf8(change.id) << " is the unit "
+                        << ShownText(target.unit->Fields().id) << " of line " << line->second
+                        << '\n';
+            twice = true;
         }
         targets.push_back(target.unit);
     }
-    if (ambiguous || missing) {
+    if (ambiguous || missing || twice) {
         session.err << PROGRAM << ": apply: nothing was sent\n";
-        return ambiguous ? ExitStatus::Ambiguous : ExitStatus::NotFound;
+        return ambiguous ? ExitStatus::Ambiguous
+               : missing ? ExitStatus::NotFound
+                         : ExitStatus::BadPlan;
+    }
+    if (RefuseAddressesInUse(session, "apply", plan.changes, targets, discovery.units, source,
+                             request.force)) {
+        session.err << PROGRAM << ": apply: an address is in use; nothing was sent\n";
+        return ExitStatus::InUse;
     }
 
     if (request.dryRun) {

@@ -6,8 +6,10 @@
 #include <ostream>
 #include <sstream>
 
+#include "AddressEntry.h"
 #include "CliVersion.h"
 #include "Discovery.h"
+#include "Refusal.h"
 #include "Session.h"
 #include "ShownText.h"
 
@@ -41,6 +43,14 @@ constexpr const char* EXAMPLES = R"(Examples:
                               check the plan and the units and show the commands, sending nothing
   quernet-cli apply plan.csv
                               send, wait, verify: one result per unit
+  sudo quernet-cli plan --where-ip 192.168.1.100 --range 10.0.0.100-10.0.0.199 \
+      --netmask 255.255.255.0 --gateway 10.0.0.254 > plan.csv
+                              a free address each for the units at the factory address,
+                              probed for on the link (as root)
+  quernet-cli audit plan.csv
+                              whether the units are still as planned, sending nothing
+  quernet-cli set 5E6F70 --ip 10.0.0.1 --netmask 255.0.0.0 --force address-in-use
+                              send although this computer has the address (says so)
   sudo quernet-cli doctor
                               why a unit may be missing, with the commands that fix it
 )";
@@ -50,25 +60,37 @@ constexpr const char* FIND_FOOTER =
 lists one line per unit interface, in the order of the window's "Find".
 
 Table columns: ID, DHCP, IP, NETMASK, GATEWAY, IDX, VIA (local interface and
-address the reply came in on), FROM (the unit's source address), NAME.
+address the reply came in on), FROM (the unit's source address), CONFLICT, NAME.
+CONFLICT names who else has the IP the unit interface reports: the IDs of other
+unit interfaces that report it and "this computer" when one of the computer's
+interfaces has it (three named, the rest counted), or "-". The number of unit
+interfaces in conflict goes to standard error.
 
 With --json, one object per line with id, dhcp (true/false), ip, netmask,
 gateway (dotted, no leading zeros; null when the unit's text is not an address),
 name (the unit's bytes as Latin-1, in UTF-8), idx ("1", "2" or "-"), via
-{interface, address} and from.
+{interface, address}, from and conflicts (the IDs and "this computer", every
+one of them; empty when none).
 
-With --csv, the header id,dhcp,ip,netmask,gateway,idx and one line per unit
-interface: the columns that apply reads. A cell that a spreadsheet would take
-for a formula (=, +, -, @) starts with ', and control characters and
-backslashes are written as \xNN; apply reads both back as they were.
+With --csv, the header id,name,dhcp,ip,netmask,gateway,idx,via (via: the
+local interface) and one line per unit interface: a plan of every unit as it
+is. A cell that a spreadsheet would take for a formula (=, +, -, @) starts
+with ', and control characters and backslashes are written as \xNN; apply
+and audit read both back as they were.
 
 Text from a unit or the system reaches the terminal with its control
 characters shown as \xNN; JSON is ASCII, the rest escaped as \uXXXX.
 )";
 
 constexpr const char* SET_FOOTER =
-    R"(Finds first and sends nothing when the ID does not answer or when two units
-answer with it. Sends what the window's "Send" sends, from every local IPv4
+    R"(Sends nothing when a fixed configuration breaks an address rule (below; exit
+status 2). Finds first and sends nothing when the ID does not answer, when two
+units answer with it, or when the new IP is in use (exit status 9): another
+unit interface reports it, this computer has it, or, as root, a host on the
+link of the interface the unit answered on answers an ARP probe for it
+(without root the link is not probed, and that is said). Each refusal names
+its rule and who holds the address; --force RULE lets that one pass and says
+so. Sends what the window's "Send" sends, from every local IPv4
 interface, waits as long as the window's countdown (1.5 s for a unit's first
 interface, 9 s otherwise), then finds again until the unit reports the new
 configuration or the verify timeout has passed. Prints "verified", "not
@@ -77,20 +99,70 @@ verified: the unit reports ..." or "not verified: not seen again".
 
 constexpr const char* APPLY_FOOTER =
     R"(PLAN is a CSV file: a header naming the columns id, dhcp, ip, netmask, gateway
-and optionally idx, in any order, then one line per unit interface. dhcp is 1
-(the addresses are not read) or 0 (ip and netmask needed; an empty gateway is
-0.0.0.0). idx is 2 for a unit's second interface (no DHCP, gateway not sent),
-else 1, - or empty. 'find --csv' writes such a file.
+and optionally idx, in any order, then one line per unit interface; other
+columns (name and via, which find and plan write, or notes) are let be. Fields
+are separated by commas, or by semicolons when the header is. dhcp is 1 (the
+addresses are not read) or 0 (ip and netmask needed; an empty gateway is
+0.0.0.0). idx is 2 for a unit's second interface (no DHCP, no gateway), else
+1, - or empty. An ID matches whatever the case of its letters, and also
+without the leading zeros a spreadsheet drops (A0B0 for 00A0B0) when exactly
+one answering unit's ID is that. 'find --csv' and 'plan' write such files.
 
 The whole plan is checked before anything is sent: every error is named with
-its line and column, and so are IDs given twice, fixed addresses given twice,
-IDs that do not answer and IDs that two units answer with.
+its line and column, and so are the address rules each line breaks (below;
+exit status 6), IDs given twice, fixed addresses given twice, IDs that do not
+answer, IDs that two units answer with, and new IPs in use as for set (exit
+status 9). A swap is no conflict: an IP that a unit of the plan moves off may
+go to another. --force RULE lets a rule (or address-in-use) pass and says so.
 
 Then every unit gets its command and the longest countdown passes once; a unit
 with both interfaces in the plan gets its second command after that countdown
 (a unit hears nothing while it takes over a change), and one more countdown
 passes. Finds then verify all changes together. One result per line of the
 plan: verified, reports other, not seen or not sent.
+)";
+
+constexpr const char* PLAN_FOOTER =
+    R"(Makes one find and writes a plan, the CSV that apply reads (columns id, name,
+dhcp, ip, netmask, gateway, idx, via), to standard output: one line per chosen
+unit interface, in the order of --order (id; name, then id; or found: the
+order the units answered in). Sends nothing but the find's probe and, as root, ARP probes.
+
+Chosen are the unit interfaces that meet every filter given (every one without
+a filter): --id (any of those given), --where-ip, --where-dhcp, --interface
+(the local interface a unit answered on).
+
+With --dhcp each gets DHCP (a second interface, which cannot, is left out and
+named). Else each gets, in order, the next address of --range that no unit
+interface outside the choice reports, no interface of this computer has, that
+is not the gateway, that a unit may have under the netmask (no network or
+broadcast address), and, as root, that no host answers an ARP probe for on the
+link (all probes at once; without root the link is not probed, and that is
+said); a second interface gets no gateway. --range is FIRST-LAST, or A.B.C.D/P
+for every host address of that subnet (then --netmask defaults to /P's). The
+netmask and gateway are held to the address rules, and a range too small for
+the choice is refused (exit status 2), before anything is written.
+)";
+
+constexpr const char* AUDIT_FOOTER =
+    R"(Compares the units with a plan (as apply reads it), with one find; sends
+nothing else. One line per line of the plan: "as planned", "differs" (with what
+the unit reports) or "missing" (no unit interface of that ID answered); then
+each answering unit interface that the plan does not name, as "not in plan".
+Table columns: LINE, ID, IDX, STATE, REPORTED; with --json one object per line
+with line (null when not in plan), id, idx, state and reported (as find --json
+writes a unit; null when missing).
+
+Exit status 0 when every line is as planned, 7 when one differs, else 4 when
+one is missing.
+)";
+
+constexpr const char* RULES_HEAD =
+    R"(Address rules:
+  A fixed configuration that set or apply is to send, and the netmask and
+  gateway of plan, are held to these rules; each refusal names its rule, and
+  set and apply send all the same with --force RULE (repeatable), saying so.
+  The window keeps the rules of its own "Send".
 )";
 
 constexpr const char* DOCTOR_FOOTER =
@@ -197,6 +269,7 @@ struct SetOptions {
     bool secondInterface = false;
     bool noVerify = false;
     double verifySeconds = 0;
+    std::vector<std::string> force;
 };
 
 /// The addresses of `set` as "Send" reads them, or the usage error that names the wrong one.
@@ -210,6 +283,7 @@ std::variant<Request, ExitStatus> CheckSet(const SetOptions& options, std::ostre
     request.change.dhcp = options.dhcp;
     request.verify = !options.noVerify;
     request.verifyTimeout = Seconds(options.verifySeconds);
+    request.force = options.force;
     if (options.dhcp) {
         return request;
     }
@@ -242,6 +316,73 @@ std::variant<Request, ExitStatus> CheckSet(const SetOptions& options, std::ostre
     return request;
 }
 
+struct PlanOptions {
+    std::string range;
+    std::string netmask;
+    std::string gateway;
+    bool dhcp = false;
+    std::vector<std::string> ids;
+    std::string whereIp;
+    std::string whereDhcp;
+    std::vector<std::string> interfaces;
+    std::string order = "id";
+};
+
+/// The addresses and choice of `plan` as numbers, or the usage error that names the wrong one.
+std::variant<Request, ExitStatus> CheckPlan(const PlanOptions& options, std::ostream& err) {
+    PlanRequest request;
+    request.dhcp = options.dhcp;
+    request.ids = options.ids;
+    request.interfaces = options.interfaces;
+    request.order = options.order == "name"    ? PlanOrder::Name
+                    : options.order == "found" ? PlanOrder::Found
+                                               : PlanOrder::Id;
+    if (!options.whereDhcp.empty()) {
+        request.whereDhcp = options.whereDhcp == "1";
+    }
+    const auto wrong = [&err](const char* option, const std::string& text) {
+        return UsageError(err, "plan",
+                          std::string("wrong ") + option + " \"" + ShownUtf8(text) +
+                              "\": four numbers from 0 to 255, separated by dots");
+    };
+    if (!options.whereIp.empty()) {
+        request.whereIp = ParseFullAddress(options.whereIp);
+        if (!request.whereIp) {
+            return wrong("--where-ip", options.whereIp);
+        }
+    }
+    if (options.dhcp) {
+        return request;
+    }
+    if (options.range.empty()) {
+        return UsageError(err, "plan", "give --range, or --dhcp");
+    }
+    std::string error;
+    const auto range = ParseAddressRange(options.range, error);
+    if (!range) {
+        return UsageError(err, "plan",
+                          "wrong --range \"" + ShownUtf8(options.range) + "\": " + error);
+    }
+    request.range = *range;
+    if (options.netmask.empty() && !range->netmask) {
+        return UsageError(err, "plan", "give --netmask with a range FIRST-LAST");
+    }
+    const auto netmask =
+        options.netmask.empty() ? range->netmask : ParseFullAddress(options.netmask);
+    if (!netmask) {
+        return wrong("--netmask", options.netmask);
+    }
+    request.netmask = *netmask;
+    if (!options.gateway.empty()) {
+        const auto gateway = ParseFullAddress(options.gateway);
+        if (!gateway) {
+            return wrong("--gateway", options.gateway);
+        }
+        request.gateway = *gateway;
+    }
+    return request;
+}
+
 }  // namespace
 
 std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> args,
@@ -251,12 +392,13 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
     app.set_help_flag("-h,--help", "Print this help and exit");
     app.require_subcommand(1);
     app.formatter(std::make_shared<FullHelpFormatter>());
-    app.footer(std::string(EXAMPLES) + '\n' + ExitStatusText());
+    app.footer(std::string(EXAMPLES) + '\n' + RULES_HEAD + RulesHelp() + '\n' + ExitStatusText());
     app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
         const std::vector<std::string> rest = failed->remaining();
         const std::string what = failed->get_subcommands().empty() && !rest.empty()
                                      ? "unknown subcommand \"" + rest.front() +
-                                           "\" (there are find, set, apply and doctor)"
+                                           "\" (there are find, set, apply, plan, audit and "
+                                           "doctor)"
                                      : e.what();
         // CLI11's messages quote the arguments, which may come from anywhere.
         std::string text;
@@ -323,6 +465,17 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
             ->check(CLI::Range(0.0, MAX_VERIFY_SECONDS));
     };
     addVerifyTimeout(setCommand, set.verifySeconds)->excludes(noVerifyFlag);
+    const std::vector<std::string> forceNames = ForceNames();
+    const auto addForce = [&forceNames](CLI::App* command, std::vector<std::string>& names) {
+        command
+            ->add_option("--force", names,
+                         "Send although the address rule RULE (or address-in-use) refuses it, "
+                         "and say so (repeatable)")
+            ->type_name("RULE")
+            ->check(CLI::IsMember(forceNames))
+            ->allow_extra_args(false);
+    };
+    addForce(setCommand, set.force);
 
     ApplyRequest apply;
     bool applyJson = false;
@@ -335,6 +488,53 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
                            "Check the plan and the units, print what would be sent, send nothing");
     applyCommand->add_flag("--json", applyJson, "Results as JSON Lines");
     addVerifyTimeout(applyCommand, applyVerifySeconds);
+    addForce(applyCommand, apply.force);
+
+    PlanOptions plan;
+    CLI::App* planCommand = app.add_subcommand(
+        "plan", "Write a plan that gives the units chosen the next free addresses of a range");
+    planCommand->footer(PLAN_FOOTER);
+    auto* rangeOption =
+        planCommand
+            ->add_option("--range", plan.range,
+                         "The addresses to hand out: FIRST-LAST, or A.B.C.D/P (its host addresses)")
+            ->type_name("RANGE");
+    auto* planNetmask =
+        planCommand->add_option("--netmask", plan.netmask, "The netmask of every address")
+            ->type_name("M");
+    auto* planGateway =
+        planCommand->add_option("--gateway", plan.gateway, "The gateway (default 0.0.0.0)")
+            ->type_name("G");
+    auto* planDhcp = planCommand->add_flag("--dhcp", plan.dhcp, "Give the units chosen DHCP");
+    planDhcp->excludes(rangeOption)->excludes(planNetmask)->excludes(planGateway);
+    planNetmask->needs(rangeOption);
+    planGateway->needs(rangeOption);
+    planCommand->add_option("--id", plan.ids, "Choose the unit with this ID (repeatable)")
+        ->type_name("ID")
+        ->allow_extra_args(false);
+    planCommand->add_option("--where-ip", plan.whereIp, "Choose the units that report this IP")
+        ->type_name("A");
+    planCommand
+        ->add_option("--where-dhcp", plan.whereDhcp, "Choose the units with DHCP on (1) or off (0)")
+        ->type_name("0|1")
+        ->check(CLI::IsMember({"0", "1"}));
+    planCommand
+        ->add_option("--interface", plan.interfaces,
+                     "Choose the units heard on this local interface (repeatable)")
+        ->type_name("NAME")
+        ->allow_extra_args(false);
+    planCommand
+        ->add_option("--order", plan.order, "The order of the lines: id (default), name or found")
+        ->type_name("ORDER")
+        ->check(CLI::IsMember({"id", "name", "found"}));
+
+    AuditRequest audit;
+    bool auditJson = false;
+    CLI::App* auditCommand = app.add_subcommand(
+        "audit", "Tell whether the units are as a plan has them, sending nothing");
+    auditCommand->footer(AUDIT_FOOTER);
+    auditCommand->add_option("PLAN", audit.plan, "The plan, a CSV file")->required();
+    auditCommand->add_flag("--json", auditJson, "One JSON object per line");
 
     DoctorRequest doctor;
     bool doctorJson = false;
@@ -369,6 +569,13 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
     if (doctorCommand->parsed()) {
         doctor.format = doctorJson ? OutputFormat::JsonLines : OutputFormat::Table;
         return doctor;
+    }
+    if (planCommand->parsed()) {
+        return CheckPlan(plan, err);
+    }
+    if (auditCommand->parsed()) {
+        audit.format = auditJson ? OutputFormat::JsonLines : OutputFormat::Table;
+        return audit;
     }
     apply.format = applyJson ? OutputFormat::JsonLines : OutputFormat::Table;
     apply.verifyTimeout = Seconds(applyVerifySeconds);

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstddef>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "AddressPool.h"
 #include "Change.h"
 #include "ExitCodes.h"
 
@@ -30,6 +32,7 @@ struct SetRequest {
     Change change;
     bool verify = true;
     std::chrono::milliseconds verifyTimeout = DEFAULT_VERIFY_TIMEOUT;
+    std::vector<std::string> force;  // the rules (and address-in-use) let pass
 };
 
 struct ApplyRequest {
@@ -37,13 +40,34 @@ struct ApplyRequest {
     bool dryRun = false;
     OutputFormat format = OutputFormat::Table;  // Table or JsonLines
     std::chrono::milliseconds verifyTimeout = DEFAULT_VERIFY_TIMEOUT;
+    std::vector<std::string> force;  // the rules (and address-in-use) let pass
+};
+
+enum class PlanOrder { Id, Name, Found };
+
+struct PlanRequest {
+    bool dhcp = false;                    // the chosen get DHCP; else addresses of the range
+    AddressRange range;                   // without DHCP
+    Ipv4Address netmask = 0;              // without DHCP
+    Ipv4Address gateway = 0;              // 0: none
+    std::vector<std::string> ids;         // choose these; every unit when empty
+    std::optional<Ipv4Address> whereIp;   // choose those that report this IP
+    std::optional<bool> whereDhcp;        // choose those with DHCP on, or off
+    std::vector<std::string> interfaces;  // choose those heard on these interfaces
+    PlanOrder order = PlanOrder::Id;
+};
+
+struct AuditRequest {
+    std::string plan;
+    OutputFormat format = OutputFormat::Table;  // Table or JsonLines
 };
 
 struct DoctorRequest {
     OutputFormat format = OutputFormat::Table;  // Table or JsonLines (one object)
 };
 
-using Request = std::variant<FindRequest, SetRequest, ApplyRequest, DoctorRequest>;
+using Request =
+    std::variant<FindRequest, SetRequest, ApplyRequest, DoctorRequest, PlanRequest, AuditRequest>;
 
 /// What `args` (the program name first) ask for; or, after --help, --version or a usage error
 /// (whose text has gone to `out` or `err`), the status to exit with.

@@ -1,7 +1,11 @@
 #include "CommonChecks.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 
 #include "EndpointSet.h"
 #include "ShownText.h"
@@ -31,6 +35,28 @@ std::optional<ExitStatus> UnknownInterface(Session& session, std::span<const std
         }
     }
     return std::nullopt;
+}
+
+std::variant<Plan, ExitStatus> ReadPlanFile(Session& session, std::string_view subcommand,
+                                            const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        session.err << PROGRAM << ": " << subcommand << ": cannot read " << ShownUtf8(path) << ": "
+                    << std::strerror(errno) << '\n';
+        return ExitStatus::Usage;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    Plan plan = ReadPlan(text.str());
+    for (const PlanError& error : plan.errors) {
+        session.err << ShownUtf8(path) << ':' << error.at.line << ':' << error.at.column << ": "
+                    << error.message << '\n';
+    }
+    if (!plan.errors.empty()) {
+        session.err << PROGRAM << ": " << subcommand << ": the plan has errors; nothing was sent\n";
+        return ExitStatus::BadPlan;
+    }
+    return plan;
 }
 
 void TellNoTarget(Session& session, const Change& change, const Target& target,

@@ -1,14 +1,17 @@
 #pragma once
 // What subcommands check, and tell, before anything is sent: that interface names are the
-// computer's, and that a change has exactly one unit interface to go to.
+// computer's, that a plan file reads without error, and that a change has exactly one unit
+// interface to go to.
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "Change.h"
 #include "ExitCodes.h"
+#include "Plan.h"
 #include "Session.h"
 #include "UnitIndex.h"
 
@@ -18,6 +21,11 @@ namespace quernet::cli {
 /// NetworkFailure when they cannot be read; nothing when every name is one.
 std::optional<ExitStatus> UnknownInterface(Session& session, std::span<const std::string> names,
                                            std::string_view subcommand);
+
+/// The plan in the file `path`; or, once its errors are told with their lines and columns, the
+/// status to end with (Usage: unreadable, BadPlan: errors).
+std::variant<Plan, ExitStatus> ReadPlanFile(Session& session, std::string_view subcommand,
+                                            const std::string& path);
 
 /// Tells the user why `change` has no single target; `where` begins the line.
 void TellNoTarget(Session& session, const Change& change, const Target& target,

@@ -1,7 +1,9 @@
-// find: one discovery run, listed for people or programs.
+// find: one discovery run, listed for people or programs, with the addresses that two hold.
 
+#include <algorithm>
 #include <ostream>
 
+#include "AddressBook.h"
 #include "CommonChecks.h"
 #include "Discover.h"
 #include "Subcommands.h"
@@ -28,16 +30,27 @@ ExitStatus Find(Session& session, const FindRequest& request) {
                     << " doctor' tells what on this computer may keep units from being found\n";
         return ExitStatus::NoUnits;
     }
+    const std::vector<LocalInterface> computer = ComputerInterfaces(session.sockets);
+    const AddressBook book(discovery.units, computer);
+    const std::vector<Conflict> conflicts = book.Conflicts(CONFLICTS_NAMED);
     switch (request.format) {
         case OutputFormat::Table:
-            WriteUnitTable(session.out, discovery.units);
+            WriteUnitTable(session.out, discovery.units, conflicts);
             break;
         case OutputFormat::JsonLines:
-            WriteUnitJsonLines(session.out, discovery.units);
+            WriteUnitJsonLines(session.out, discovery.units, conflicts);
             break;
         case OutputFormat::Csv:
             WriteUnitCsv(session.out, discovery.units);
             break;
+    }
+    const auto conflicting =
+        std::count_if(conflicts.begin(), conflicts.end(),
+                      [](const Conflict& conflict) { return conflict.count > 0; });
+    if (conflicting > 0) {
+        session.err << PROGRAM << ": find: " << conflicting << " of the " << discovery.units.size()
+                    << " unit interfaces report an address that another unit interface or this "
+                       "computer has\n";
     }
     if (discovery.units.size() < request.expect) {
         session.err << PROGRAM << ": find: " << discovery.units.size() << " of the "

@@ -24,6 +24,10 @@ ExitStatus RunCommandLine(Session& session, std::span<const char* const> args) {
                 return Set(session, request);
             } else if constexpr (std::is_same_v<T, ApplyRequest>) {
                 return Apply(session, request);
+            } else if constexpr (std::is_same_v<T, PlanRequest>) {
+                return MakePlan(session, request);
+            } else if constexpr (std::is_same_v<T, AuditRequest>) {
+                return Audit(session, request);
             } else {
                 return Doctor(session, request);
             }

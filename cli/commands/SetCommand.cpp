@@ -2,8 +2,10 @@
 
 #include <ostream>
 
+#include "AddressUse.h"
 #include "CommonChecks.h"
 #include "Discover.h"
+#include "Refusal.h"
 #include "SendAndVerify.h"
 #include "ShownText.h"
 #include "Subcommands.h"
@@ -18,6 +20,11 @@ ExitStatus Set(Session& session, const SetRequest& request) {
                     << "\": it holds a blank or a control character\n";
         return ExitStatus::Usage;
     }
+    const std::string source = std::string(PROGRAM) + ": set";
+    if (TellRefusals(session.err, RuleRefusals({&change, 1}, source), request.force)) {
+        session.err << PROGRAM << ": set: nothing was sent\n";
+        return ExitStatus::Usage;
+    }
     const Discovery discovery = Discover(session, {});
     if (discovery.result == FindResult::Failed) {
         return ExitStatus::NetworkFailure;
@@ -28,6 +35,11 @@ ExitStatus Set(Session& session, const SetRequest& request) {
         TellNoTarget(session, change, target, "set");
         session.err << PROGRAM << ": set: nothing was sent\n";
         return target.match == Match::Ambiguous ? ExitStatus::Ambiguous : ExitStatus::NotFound;
+    }
+    if (RefuseAddressesInUse(session, "set", {&change, 1}, {&target.unit, 1}, discovery.units,
+                             source, request.force)) {
+        session.err << PROGRAM << ": set: an address is in use; nothing was sent\n";
+        return ExitStatus::InUse;
     }
 
     const Delivery delivery =

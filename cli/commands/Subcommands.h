@@ -16,5 +16,8 @@ ExitStatus Find(Session& session, const FindRequest& request);
 ExitStatus Set(Session& session, const SetRequest& request);
 ExitStatus Apply(Session& session, const ApplyRequest& request);
 ExitStatus Doctor(Session& session, const DoctorRequest& request);
+/// plan (not Plan, which is what it writes).
+ExitStatus MakePlan(Session& session, const PlanRequest& request);
+ExitStatus Audit(Session& session, const AuditRequest& request);
 
 }  // namespace quernet::cli

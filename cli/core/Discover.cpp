@@ -7,9 +7,13 @@
 namespace quernet::cli {
 
 Discovery Discover(Session& session, FindOptions options) {
-    std::unordered_map<std::string, ReplyOrigin> origins;
+    struct Heard {
+        ReplyOrigin origin;
+        std::size_t rank;
+    };
+    std::unordered_map<std::string, Heard> heard;
     options.onRow = [&](const std::string& row, const ReplyOrigin& origin) {
-        origins.emplace(row, origin);
+        heard.emplace(row, Heard{origin, heard.size()});
         session.reporter.Heard();
     };
     UnitList rows;
@@ -17,8 +21,10 @@ Discovery Discover(Session& session, FindOptions options) {
     discovery.result = FindUnits(session.sockets, session.reporter, rows, options);
     if (discovery.result == FindResult::UnitsFound) {
         discovery.units.reserve(rows.size());
+        discovery.heard.reserve(rows.size());
         for (std::string& row : rows) {
-            const ReplyOrigin origin = origins.at(row);
+            const auto& [origin, rank] = heard.at(row);
+            discovery.heard.push_back(rank);
             discovery.units.push_back(
                 {std::move(row), origin.via.name, origin.via.address, origin.from});
         }

@@ -1,6 +1,7 @@
 #pragma once
 // One discovery run of a subcommand, each unit interface with where its reply came from.
 
+#include <cstddef>
 #include <vector>
 
 #include "Discovery.h"
@@ -13,6 +14,7 @@ namespace quernet::cli {
 struct Discovery {
     FindResult result = FindResult::Failed;
     std::vector<FoundUnit> units;
+    std::vector<std::size_t> heard;  // for each unit interface, how many were heard before it
 };
 
 Discovery Discover(Session& session, FindOptions options);

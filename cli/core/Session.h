@@ -1,12 +1,13 @@
 #pragma once
-// What every subcommand of quernet-cli works with: the sockets, the computer, the output and the
-// progress line. main gives the real ones, tests fakes; the sockets' clock times every wait, so
-// that tests drive the waits with the fake.
+// What every subcommand of quernet-cli works with: the sockets, the computer, the link, the output
+// and the progress line. main gives the real ones, tests fakes; the sockets' clock times every
+// wait, so that tests drive the waits with the fake.
 
 #include <iosfwd>
 #include <string_view>
 
 #include "Host.h"
+#include "Link.h"
 #include "NetReporter.h"
 #include "Progress.h"
 #include "Sockets.h"
@@ -30,7 +31,8 @@ struct Session {
     Sockets& sockets;
     std::ostream& out;
     std::ostream& err;
-    Host* host;  // what doctor reads of the computer; null where it cannot be read
+    Host* host;            // what doctor reads of the computer; null where it cannot be read
+    Link* link = nullptr;  // the ARP probes for addresses in use; null where there are none
     Progress progress;
     NetReporter reporter;
 };

@@ -33,6 +33,22 @@ std::string Via(const FoundUnit& unit) {
     return ShownUtf8(unit.via) + ' ' + DottedAddress(unit.viaAddress);
 }
 
+/// "-", or the other holders, blank-separated: "0A1B2C this computer", "100001 100002 100003
+/// +46 more".
+std::string ConflictColumn(const Conflict& conflict) {
+    if (conflict.count == 0) {
+        return "-";
+    }
+    std::string text;
+    for (const AddressHolder& holder : conflict.named) {
+        text += (text.empty() ? "" : " ") + ShownUtf8(HolderMark(holder));
+    }
+    if (conflict.count > conflict.named.size()) {
+        text += " +" + std::to_string(conflict.count - conflict.named.size()) + " more";
+    }
+    return text;
+}
+
 }  // namespace
 
 Json UnitJson(const FoundUnit& unit) {
@@ -53,33 +69,53 @@ Json UnitJson(const FoundUnit& unit) {
     return object;
 }
 
-void WriteUnitJsonLines(std::ostream& out, std::span<const FoundUnit> units) {
-    for (const FoundUnit& unit : units) {
-        out << JsonLine(UnitJson(unit)) << '\n';
+void WriteUnitJsonLines(std::ostream& out, std::span<const FoundUnit> units,
+                        std::span<const Conflict> conflicts) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        Json object = UnitJson(units[i]);
+        object["conflicts"] = Json::array();
+        for (const AddressHolder& holder : conflicts[i].named) {
+            object["conflicts"].push_back(HolderMark(holder));
+        }
+        object["conflict_count"] = conflicts[i].count;
+        out << JsonLine(object) << '\n';
     }
+}
+
+void WriteUnitCsvLine(std::ostream& out, const FoundUnit& unit,
+                      const CsvConfiguration& configuration) {
+    const UnitFields fields = unit.Fields();
+    out << CsvCell(Latin1ToUtf8(fields.id)) << ',' << CsvCell(Latin1ToUtf8(fields.name));
+    for (const std::string* text :
+         {&configuration.dhcp, &configuration.ip, &configuration.netmask, &configuration.gateway}) {
+        out << ',' << CsvCell(*text);
+    }
+    out << ',' << CsvCell(Latin1ToUtf8(fields.idx)) << ',' << CsvCell(unit.via) << '\n';
 }
 
 void WriteUnitCsv(std::ostream& out, std::span<const FoundUnit> units) {
-    out << "id,dhcp,ip,netmask,gateway,idx\n";
+    out << UNIT_CSV_HEADER << '\n';
     for (const FoundUnit& unit : units) {
         const UnitFields fields = unit.Fields();
-        out << CsvCell(Latin1ToUtf8(fields.id)) << ',' << CsvCell(Latin1ToUtf8(fields.dhcp));
-        for (const std::string* address : {&fields.ip, &fields.netmask, &fields.gateway}) {
-            out << ',' << Address(*address).value_or("");
-        }
-        out << ',' << CsvCell(Latin1ToUtf8(fields.idx)) << '\n';
+        WriteUnitCsvLine(
+            out, unit,
+            {Latin1ToUtf8(fields.dhcp), Address(fields.ip).value_or(""),
+             Address(fields.netmask).value_or(""), Address(fields.gateway).value_or("")});
     }
 }
 
-void WriteUnitTable(std::ostream& out, std::span<const FoundUnit> units) {
+void WriteUnitTable(std::ostream& out, std::span<const FoundUnit> units,
+                    std::span<const Conflict> conflicts) {
     std::vector<std::vector<std::string>> lines{
-        {"ID", "DHCP", "IP", "NETMASK", "GATEWAY", "IDX", "VIA", "FROM", "NAME"}};
+        {"ID", "DHCP", "IP", "NETMASK", "GATEWAY", "IDX", "VIA", "FROM", "CONFLICT", "NAME"}};
     lines.reserve(units.size() + 1);
-    for (const FoundUnit& unit : units) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const FoundUnit& unit = units[i];
         const UnitFields fields = unit.Fields();
         lines.push_back({ShownText(fields.id), ShownField(fields.dhcp), ShownAddress(fields.ip),
                          ShownAddress(fields.netmask), ShownAddress(fields.gateway),
                          ShownText(fields.idx), Via(unit), DottedAddress(unit.from),
+                         ConflictColumn(conflicts[i]),
                          fields.complete ? ShownText(fields.name) : "?"});
     }
     WriteAlignedTable(out, lines);

@@ -89,10 +89,9 @@ class PlanReader {
             const std::string name = Lower(Trimmed(header[i].text));
             const auto known = std::find_if(COLUMNS.begin(), COLUMNS.end(),
                                             [&](const ColumnName& c) { return c.name == name; });
-            if (known == COLUMNS.end()) {
-                Error(header[i].at, "unknown column " + Quoted(header[i].text) +
-                                        " (the columns are id, dhcp, ip, netmask, gateway, idx)");
-            } else if (!positions_.emplace(known->column, i).second) {
+            // Other columns (name and via from find, notes of the one who made the plan) are
+            // not the plan's business.
+            if (known != COLUMNS.end() && !positions_.emplace(known->column, i).second) {
                 Error(header[i].at, "column " + std::string(known->name) + " given twice");
             }
         }
@@ -122,6 +121,8 @@ class PlanReader {
         const std::string id = value(Column::Id);
         change.id = Utf8ToLatin1(id).value_or(id);
         change.idAt = field(Column::Id).at;
+        change.addressesAt = AddressPlaces{field(Column::Ip).at, field(Column::Netmask).at,
+                                           field(Column::Gateway).at};
         bool good = true;
         if (change.id.empty()) {
             Error(field(Column::Id), Column::Id, "no ID");

@@ -1,6 +1,7 @@
 #pragma once
-// The plan that apply reads: CSV with the columns id, dhcp, ip, netmask, gateway and an optional
-// idx, one new configuration per unit interface.
+// The plan that apply and audit read: CSV with the columns id, dhcp, ip, netmask, gateway and an
+// optional idx in any order, one new configuration per unit interface; other columns (name and
+// via, which find and plan write, or a spreadsheet user's notes) are let be.
 
 #include <string>
 #include <string_view>

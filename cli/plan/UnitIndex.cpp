@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DottedAddress.h"
+#include "UnitProtocol.h"
 
 namespace quernet::cli {
 namespace {
@@ -22,6 +23,12 @@ bool CarriedOut(const Change& change, const UnitFields& fields) {
             (fields.dhcp == "0" && SameAddress(fields.gateway, sent.gateway)));
 }
 
+/// The key of an ID given with fewer digits than a unit's ID has, with the leading zeros that a
+/// spreadsheet takes away from what looks like a number put back.
+std::string KeyWithZeros(std::string_view id) {
+    return std::string(UNIT_ID_LEN - id.size(), '0') + IdKey(id);
+}
+
 }  // namespace
 
 std::string IdKey(std::string_view id) {
@@ -34,15 +41,18 @@ std::string IdKey(std::string_view id) {
 UnitIndex::UnitIndex(std::span<const FoundUnit> units) {
     for (const FoundUnit& unit : units) {
         UnitFields fields = unit.Fields();
-        std::vector<Entry>& entries = byId_[IdKey(fields.id)];
-        entries.push_back({&unit, std::move(fields)});
+        std::string key = IdKey(fields.id);
+        byId_[std::move(key)].push_back({&unit, std::move(fields)});
     }
 }
 
 std::vector<const UnitIndex::Entry*> UnitIndex::Candidates(const Change& change,
                                                            bool secondInterface) const {
     std::vector<const Entry*> candidates;
-    const auto found = byId_.find(IdKey(change.id));
+    auto found = byId_.find(IdKey(change.id));
+    if (found == byId_.end() && !change.id.empty() && change.id.size() < UNIT_ID_LEN) {
+        found = byId_.find(KeyWithZeros(change.id));
+    }
     if (found != byId_.end()) {
         for (const Entry& entry : found->second) {
             if ((entry.fields.idx == "2") == secondInterface) {

@@ -45,8 +45,10 @@ class UnitIndex {
     /// Keeps pointers into `units`, which must outlive the index.
     explicit UnitIndex(std::span<const FoundUnit> units);
 
-    /// The unit interface `change` addresses, by IdKey. Two rows of an ID are two units when
-    /// both are second interfaces (Idx "2") or both are not.
+    /// The unit interface `change` addresses, by IdKey; an ID shorter than a unit's, which no
+    /// unit answers with, is also the ID with the leading zeros that a spreadsheet drops put back
+    /// (A0B0 for 00A0B0). Two rows of an ID are two units when both are second interfaces (Idx "2")
+    /// or both are not.
     Target FindTarget(const Change& change) const;
 
     /// Whether the find shows `change` carried out: DHCP on, or the addresses sent compared as

@@ -48,9 +48,23 @@ class Cursor {
     TextPosition at_;
 };
 
-bool AtFieldEnd(const Cursor& cursor) {
-    return cursor.AtEnd() || cursor.Peek() == ',' || cursor.Peek() == '\n' ||
+bool AtFieldEnd(const Cursor& cursor, char separator) {
+    return cursor.AtEnd() || cursor.Peek() == separator || cursor.Peek() == '\n' ||
            (cursor.Peek() == '\r' && cursor.Peek(1) == '\n');
+}
+
+/// Spreadsheets set to a language whose decimal mark is the comma write ';' between fields: the
+/// first of the two outside quotes on the first line tells which the text uses.
+char Separator(std::string_view text) {
+    bool quoted = false;
+    for (const char c : text.substr(0, text.find('\n'))) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (c == ',' || c == ';')) {
+            return c;
+        }
+    }
+    return ',';
 }
 
 /// Reads one quoted field after its opening quote; false when the text ends inside it.
@@ -73,19 +87,19 @@ struct FieldError {
     const char* message;
 };
 
-/// Reads the field that starts at the cursor, up to the comma or line end after it.
-std::optional<FieldError> TakeField(Cursor& cursor, CsvField& field) {
+/// Reads the field that starts at the cursor, up to the separator or line end after it.
+std::optional<FieldError> TakeField(Cursor& cursor, char separator, CsvField& field) {
     if (cursor.Peek() == '"') {
         cursor.Take();
         if (!TakeQuoted(cursor, field.text)) {
             return FieldError{field.at, "a quoted field is not closed"};
         }
-        if (!AtFieldEnd(cursor)) {
+        if (!AtFieldEnd(cursor, separator)) {
             return FieldError{cursor.At(), "a closing quote must end its field"};
         }
         return std::nullopt;
     }
-    while (!AtFieldEnd(cursor)) {
+    while (!AtFieldEnd(cursor, separator)) {
         if (cursor.Peek() == '"') {
             return FieldError{cursor.At(), "a quote inside a field that does not begin with one"};
         }
@@ -128,6 +142,7 @@ CsvReading ReadCsv(std::string_view text) {
         text.remove_prefix(BYTE_ORDER_MARK.size());
     }
     CsvReading reading;
+    const char separator = Separator(text);
     Cursor cursor(text);
     while (!cursor.AtEnd()) {
         if (cursor.TakeLineEnd()) {
@@ -136,14 +151,14 @@ CsvReading ReadCsv(std::string_view text) {
         CsvRecord record;
         for (;;) {
             CsvField field{{}, cursor.At()};
-            if (const auto error = TakeField(cursor, field)) {
+            if (const auto error = TakeField(cursor, separator, field)) {
                 reading.errorAt = error->at;
                 reading.error = error->message;
                 return reading;
             }
             field.text = CellText(field.text);
             record.push_back(std::move(field));
-            if (cursor.AtEnd() || cursor.Peek() != ',') {
+            if (cursor.AtEnd() || cursor.Peek() != separator) {
                 break;
             }
             cursor.Take();
@@ -165,7 +180,8 @@ std::string CsvCell(std::string_view text) {
     if (formula) {
         cell.insert(cell.begin(), TEXT_MARK);
     }
-    if (!formula && cell.find_first_of(",\"") == std::string::npos && !cell.starts_with(' ') &&
+    // A ';' is quoted too: a spreadsheet that separates by it must not split the cell.
+    if (!formula && cell.find_first_of(",;\"") == std::string::npos && !cell.starts_with(' ') &&
         !cell.ends_with(' ')) {
         return cell;
     }

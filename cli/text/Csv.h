@@ -1,11 +1,12 @@
 #pragma once
 // Comma-separated values as spreadsheets write and read them: fields may be quoted, a quoted
-// field may hold commas, line ends and doubled quotes. Each field read keeps where it began, so
-// that errors can name their line and column.
+// field may hold commas, line ends and doubled quotes; some spreadsheets separate by semicolons.
+// Each field read keeps where it began, so that errors can name their line and column.
 //
 // What we write is safe to open: no cell can start a formula (one of two characters or more that
-// begins with = + - @ or ' gets a ' in front, as spreadsheets themselves mark text), and controls and backslashes are
-// written as \xNN. Reading undoes both, so a cell reads back to the text that was written.
+// begins with = + - @ or ' gets a ' in front, as spreadsheets themselves mark text), and controls
+// and backslashes are written as \xNN. Reading undoes both, so a cell reads back to the text that
+// was written.
 
 #include <optional>
 #include <string>
@@ -33,7 +34,8 @@ struct CsvReading {
     std::string error;  // what is wrong there: nothing after it can be read reliably
 };
 
-/// Reads every record; lines may end in LF or CR LF; a UTF-8 byte order mark is skipped.
+/// Reads every record; lines may end in LF or CR LF; a UTF-8 byte order mark is skipped. Fields
+/// are separated by commas, or by semicolons when the first line separates its fields by them.
 CsvReading ReadCsv(std::string_view text);
 
 /// UTF-8 text as a field to write: escaped, kept from being a formula, quoted when it must be.

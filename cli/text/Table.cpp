@@ -34,6 +34,8 @@ void WriteAlignedTable(std::ostream& out, const std::vector<std::vector<std::str
                 text.append(widths[column] - Width(line[column]) + 2, ' ');
             }
         }
+        // A line whose last cells are empty ends with its text, not with blanks.
+        text.erase(text.find_last_not_of(' ') + 1);
         out << text << '\n';
     }
 }

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -171,7 +172,8 @@ TEST_F(CliFindTest, JsonListsEveryUnitInterfaceWithItsOrigin) {
     ASSERT_EQ(units.size(), 8U);
     EXPECT_EQ(units.at("0A1B2C 2"), json::parse(R"({"id":"0A1B2C","dhcp":false,
         "ip":"10.0.1.10","netmask":"255.255.255.0","gateway":"0.0.0.0","name":"Lab bench",
-        "idx":"2","via":{"interface":"eth0","address":"10.0.0.1"},"from":"10.0.0.10"})"));
+        "idx":"2","via":{"interface":"eth0","address":"10.0.0.1"},"from":"10.0.0.10",
+        "conflicts":[],"conflict_count":0})"));
     EXPECT_EQ(units.at("0A1B2C 1")["ip"], "10.0.0.10");
     EXPECT_EQ(units.at("3C4D5E 1")["dhcp"], true);
     EXPECT_EQ(units.at("00A0B0 1")["from"], "192.168.7.20");
@@ -211,9 +213,9 @@ TEST_F(CliFindTest, TableAndCsvListTheSameUnits) {
     ASSERT_EQ(csv.status, 0) << csv.err;
     const std::vector<std::string> rows = Lines(csv.out);
     ASSERT_EQ(rows.size(), 9U);
-    EXPECT_EQ(rows[0], "id,dhcp,ip,netmask,gateway,idx");
-    EXPECT_EQ(rows[2], "0A1B2C,0,10.0.1.10,255.255.255.0,0.0.0.0,2");
-    EXPECT_EQ(rows[5], "3C4D5E,1,10.0.0.57,255.255.255.0,10.0.0.254,1");
+    EXPECT_EQ(rows[0], "id,name,dhcp,ip,netmask,gateway,idx,via");
+    EXPECT_EQ(rows[2], "0A1B2C,Lab bench,0,10.0.1.10,255.255.255.0,0.0.0.0,2,eth0");
+    EXPECT_EQ(rows[5], "3C4D5E,Office (DHCP),1,10.0.0.57,255.255.255.0,10.0.0.254,1,eth0");
 }
 
 TEST_F(CliFindTest, InterfaceLeavesTheOtherSegmentOut) {
@@ -417,10 +419,10 @@ TEST_F(CliApplyTest, RoundTripFindEditApply) {
         for (std::string field; std::getline(in, field, ',');) {
             fields.push_back(field);
         }
-        if (fields.at(1) == "0") {
-            const std::size_t host = fields[2].rfind('.') + 1;
-            fields[2] =
-                fields[2].substr(0, host) + std::to_string(100 + std::stoi(fields[2].substr(host)));
+        if (fields.at(2) == "0") {  // id,name,dhcp,ip,...
+            const std::size_t host = fields[3].rfind('.') + 1;
+            fields[3] =
+                fields[3].substr(0, host) + std::to_string(100 + std::stoi(fields[3].substr(host)));
         }
         for (std::size_t i = 0; i < fields.size(); ++i) {
             plan += (i > 0 ? "," : "") + fields[i];
@@ -439,6 +441,229 @@ TEST_F(CliApplyTest, RoundTripFindEditApply) {
     EXPECT_EQ(units.at("5E6F70 1")["ip"], "10.0.0.112");
     EXPECT_EQ(units.at("0A1B2C 2")["ip"], "10.0.1.110");
     EXPECT_EQ(units.at("3C4D5E 1")["dhcp"], true);
+}
+
+// --- safe addresses: the typical LAN, the spare unit F0F0F0 (host 5, 10.0.0.40), and 10.0.0.77
+// on host 5 besides, which no unit reports ---------------------------------------------------
+
+struct RuleCase {
+    const char* name;
+    const char* rule;
+    std::vector<std::string> addresses;  // the options of set after the ID
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliSafeRuleTest : public CliLanTest, public testing::WithParamInterface<RuleCase> {};
+
+TEST_P(CliSafeRuleTest, SetRefusesItBeforeItFindsAndForcedSendsAndVerifies) {
+    const RuleCase& c = GetParam();
+    std::vector<std::string> args{"set", "F0F0F0"};
+    args.insert(args.end(), c.addresses.begin(), c.addresses.end());
+    MarkLog();
+    const CliRun refused = Cli(args);
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("quernet-cli: set: " + std::string(c.rule) + ": "),
+              std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(Events("probe").empty()) << "not even a find";
+    EXPECT_TRUE(NoCommandReceived());
+
+    // Verified, so that the unit has taken it and answers again for the next case.
+    args.insert(args.end(), {"--force", c.rule});
+    const CliRun forced = Cli(args);
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_NE(forced.out.find("F0F0F0: verified"), std::string::npos) << forced.out;
+    EXPECT_NE(forced.err.find("; passed by --force " + std::string(c.rule)), std::string::npos)
+        << forced.err;
+    EXPECT_FALSE(NoCommandReceived());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CliSafeRuleTest,
+    testing::Values(
+        RuleCase{"NetmaskContiguous",
+                 "netmask-contiguous",
+                 {"--ip", "10.0.0.42", "--netmask", "255.0.255.0"}},
+        RuleCase{"NetmaskZero", "netmask-zero", {"--ip", "10.0.0.42", "--netmask", "0.0.0.0"}},
+        RuleCase{"NetmaskAllOnes",
+                 "netmask-all-ones",
+                 {"--ip", "10.0.0.42", "--netmask", "255.255.255.255"}},
+        RuleCase{"IpZeroNetwork", "ip-zero-network", {"--ip", "0.0.0.5", "--netmask", "255.0.0.0"}},
+        RuleCase{"IpLoopback", "ip-loopback", {"--ip", "127.0.0.5", "--netmask", "255.0.0.0"}},
+        RuleCase{
+            "IpMulticast", "ip-multicast", {"--ip", "224.0.0.5", "--netmask", "255.255.255.0"}},
+        RuleCase{"IpNetworkAddress",
+                 "ip-network-address",
+                 {"--ip", "10.0.0.0", "--netmask", "255.255.255.0"}},
+        RuleCase{"IpBroadcastAddress",
+                 "ip-broadcast-address",
+                 {"--ip", "10.0.0.255", "--netmask", "255.255.255.0"}},
+        RuleCase{"GatewayOutsideSubnet",
+                 "gateway-outside-subnet",
+                 {"--ip", "10.0.0.42", "--netmask", "255.255.255.0", "--gateway", "10.0.1.254"}},
+        RuleCase{"GatewayIsIp",
+                 "gateway-is-ip",
+                 {"--ip", "10.0.0.42", "--netmask", "255.255.255.0", "--gateway", "10.0.0.42"}},
+        RuleCase{"GatewaySecondInterface",
+                 "gateway-second-interface",
+                 {"--second-interface", "--ip", "10.0.1.42", "--netmask", "255.255.255.0",
+                  "--gateway", "10.0.1.254"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using CliSafeTest = CliLanTest;
+
+TEST_F(CliSafeTest, ApplyNamesTheRuleWithLineAndColumnAndSendsWhenForced) {
+    const std::string plan = File("plan.csv",
+                                  "id,dhcp,ip,netmask,gateway\n"
+                                  "3C4D5E,1,,,\n"
+                                  "F0F0F0,0,10.0.0.43,255.255.255.0,10.0.1.254\n");
+    MarkLog();
+    const CliRun refused = Cli({"apply", plan});
+    EXPECT_EQ(refused.status, 6) << refused.err;
+    EXPECT_NE(refused.err.find(plan + ":3:34: gateway-outside-subnet: the gateway 10.0.1.254 is "
+                                      "outside the subnet 10.0.0.0/24 of the IP"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(Events("probe").empty());
+    EXPECT_TRUE(NoCommandReceived());
+
+    const CliRun forced = Cli({"apply", "--force", "gateway-outside-subnet", plan});
+    EXPECT_EQ(forced.status, 0) << forced.out << forced.err;
+    EXPECT_EQ(FindJson().at("F0F0F0 1")["gateway"], "10.0.1.254");
+}
+
+struct InUseCase {
+    const char* name;
+    const char* ip;
+    std::string holder;  // as the refusal names it
+};
+
+void PrintTo(const InUseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliSafeInUseTest : public CliLanTest, public testing::WithParamInterface<InUseCase> {};
+
+/// The hardware address of `interface` in the namespace of netlab's host `host` ("h5").
+std::string HostMac(const std::string& host, const std::string& interface) {
+    const std::vector<std::string> args{
+        "ip",   "-n",     std::string(std::getenv("NETLAB_PREFIX")) + '-' + host, "-o", "link",
+        "show", interface};
+    const ProgramRun run = RunProgram(args);
+    const std::size_t ether = run.out.find("link/ether ");
+    return ether == std::string::npos ? run.out : run.out.substr(ether + 11, 17);
+}
+
+TEST_P(CliSafeInUseTest, SetRefusesItNamingTheHolderAndSendsNothing) {
+    const InUseCase& c = GetParam();
+    std::string holder = c.holder;
+    if (holder == "HOST5") {
+        holder = "the host with hardware address " + HostMac("h5", "eth0") + " on the link of eth0";
+    }
+    MarkLog();
+    const CliRun run = Cli({"set", "F0F0F0", "--ip", c.ip, "--netmask", "255.255.255.0"});
+    EXPECT_EQ(run.status, 9) << run.err;
+    EXPECT_NE(run.err.find("quernet-cli: set: address-in-use: " + std::string(c.ip) +
+                           " is in use by " + holder + " (--force address-in-use"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(NoCommandReceived());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, CliSafeInUseTest,
+    testing::Values(InUseCase{"AnotherUnit", "10.0.0.57",
+                              "unit 3C4D5E \"Office (DHCP)\" (Idx 1, via eth0)"},
+                    InUseCase{"ThisComputer", "10.0.0.1", "this computer (eth0)"},
+                    InUseCase{"AHostOnTheLink", "10.0.0.77", "HOST5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliSafeTest, ASwapOfTwoUnitsAddressesInOnePlanIsAccepted) {
+    std::map<std::string, json> units = FindJson();
+    const std::string a = units.at("0A1B2C 1")["ip"];
+    const std::string b = units.at("5E6F70 1")["ip"];
+    const std::string plan = File("swap.csv", "id,dhcp,ip,netmask,gateway\n0A1B2C,0," + b +
+                                                  ",255.255.255.0,10.0.0.254\n5E6F70,0," + a +
+                                                  ",255.255.255.0,10.0.0.254\n");
+    const CliRun run = Cli({"apply", plan});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    units = FindJson();
+    EXPECT_EQ(units.at("0A1B2C 1")["ip"], b);
+    EXPECT_EQ(units.at("5E6F70 1")["ip"], a);
+}
+
+// --- fifty new units at the factory address: the typical LAN, the fifty and one unit placed
+// at 10.0.0.101 on host 5, and 10.0.0.103 on host 5 besides --------------------------------------
+
+using CliFactoryTest = CliLanTest;
+
+/// The unit interfaces whose ID begins with "FAC", by ID.
+std::map<std::string, json> NewUnits(const std::map<std::string, json>& units) {
+    std::map<std::string, json> fresh;
+    for (const auto& [key, unit] : units) {
+        if (key.starts_with("FAC")) {
+            fresh[unit["id"]] = unit;
+        }
+    }
+    return fresh;
+}
+
+TEST_F(CliFactoryTest, FiftyUnitsPlannedAppliedAndAudited) {
+    const std::map<std::string, json> before = FindJson();
+    ASSERT_EQ(NewUnits(before).size(), 50U);
+    for (const auto& [id, unit] : NewUnits(before)) {
+        EXPECT_EQ(unit["conflict_count"], 49) << id;
+    }
+
+    const CliRun plan =
+        Cli({"plan", "--where-ip", "192.168.1.100", "--range", "10.0.0.100-10.0.0.199", "--netmask",
+             "255.255.255.0", "--gateway", "10.0.0.254"});
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    const std::vector<std::string> lines = Lines(plan.out);
+    ASSERT_EQ(lines.size(), 51U) << plan.out;
+    EXPECT_EQ(lines[0], "id,name,dhcp,ip,netmask,gateway,idx,via");
+    EXPECT_EQ(lines[1], "FAC001,New 1,0,10.0.0.100,255.255.255.0,10.0.0.254,1,eth0");
+    // 10.0.0.101 is the placed unit's, 10.0.0.103 answers on the link.
+    EXPECT_EQ(lines[2], "FAC002,New 2,0,10.0.0.102,255.255.255.0,10.0.0.254,1,eth0");
+    EXPECT_EQ(lines[3], "FAC003,New 3,0,10.0.0.104,255.255.255.0,10.0.0.254,1,eth0");
+    EXPECT_EQ(lines[50], "FAC050,New 50,0,10.0.0.151,255.255.255.0,10.0.0.254,1,eth0");
+    const std::string planFile = File("factory.csv", plan.out);
+
+    const CliRun apply = Cli({"apply", "--json", planFile});
+    EXPECT_EQ(apply.status, 0) << apply.err;
+    const std::vector<json> results = JsonLines(apply.out);
+    ASSERT_EQ(results.size(), 50U);
+    for (const json& result : results) {
+        EXPECT_EQ(result["result"], "verified") << result.dump();
+    }
+
+    const std::map<std::string, json> after = FindJson();
+    std::set<std::string> given;
+    for (const auto& [id, unit] : NewUnits(after)) {
+        given.insert(unit["ip"].get<std::string>());
+        EXPECT_EQ(unit["conflict_count"], 0) << id;
+    }
+    EXPECT_EQ(given.size(), 50U) << "distinct";
+    for (const auto& [key, unit] : after) {
+        if (!key.starts_with("FAC")) {
+            EXPECT_FALSE(given.contains(unit["ip"].get<std::string>())) << key;
+        }
+    }
+
+    const CliRun audit = Cli({"audit", planFile});
+    EXPECT_EQ(audit.status, 0) << audit.out << audit.err;
+    const CliRun set = Cli({"set", "FAC001", "--ip", "10.0.0.160", "--netmask", "255.255.255.0",
+                            "--gateway", "10.0.0.254"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    const CliRun differs = Cli({"audit", planFile});
+    EXPECT_EQ(differs.status, 7) << differs.out << differs.err;
+    EXPECT_NE(differs.out.find("\n2     FAC001  1    differs      dhcp 0, ip 10.0.0.160,"),
+              std::string::npos)
+        << differs.out;
+    EXPECT_EQ(differs.out.find("FAC002  1    differs"), std::string::npos) << differs.out;
 }
 
 // --- doctor ----------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeLink.h"
 #include "FakeSockets.h"
 #include "JsonLines.h"
 #include "Subcommands.h"
@@ -65,6 +66,7 @@ class CliTest : public testing::Test {
     ExitStatus Run(std::vector<const char*> args) {
         args.insert(args.begin(), "quernet-cli");
         cli::Session session(sockets, out, err, false);
+        session.link = &link;
         return cli::RunCommandLine(session, args);
     }
 
@@ -81,15 +83,17 @@ class CliTest : public testing::Test {
 
     std::size_t Probes() const { return sockets.sent.size() - Commands().size(); }
 
-    /// `text` as a plan file in a directory of this test's own, removed after it.
-    std::string PlanFile(const std::string& text) {
-        std::string pattern = testing::TempDir() + "cli_test.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp " << pattern;
-            return {};
+    /// `text` as the file `name` in a directory of this test's own, removed after it.
+    std::string PlanFile(const std::string& text, const std::string& name = "plan.csv") {
+        if (planDir.empty()) {
+            std::string pattern = testing::TempDir() + "cli_test.XXXXXX";
+            if (mkdtemp(pattern.data()) == nullptr) {
+                ADD_FAILURE() << "mkdtemp " << pattern;
+                return {};
+            }
+            planDir = pattern;
         }
-        planDir = pattern;
-        const std::filesystem::path path = planDir / "plan.csv";
+        const std::filesystem::path path = planDir / name;
         std::ofstream(path) << text;
         return path.string();
     }
@@ -101,6 +105,7 @@ class CliTest : public testing::Test {
     }
 
     FakeSockets sockets;
+    FakeLink link{sockets.log};  // its probes in the sockets' log, in order with the datagrams
     std::ostringstream out;
     std::ostringstream err;
     std::filesystem::path planDir;
@@ -251,8 +256,8 @@ TEST_F(CliTest, FindNamesAnInterfaceThatRefusedAndListsWhatTheOthersHeard) {
               "quernet-cli: the network failed on eth1 (10.0.9.1): sendto failed with "
               "error 1 (Operation not permitted)\n");
     EXPECT_EQ(out.str(),
-              "id,dhcp,ip,netmask,gateway,idx\n5E6F70,0,10.0.0.12,255.255.255.0,"
-              "10.0.0.254,1\n");
+              "id,name,dhcp,ip,netmask,gateway,idx,via\n5E6F70,Name,0,10.0.0.12,255.255.255.0,"
+              "10.0.0.254,1,eth0\n");
 }
 
 TEST_F(CliTest, AnInterfaceThatRefusesEveryOperationIsToldOnce) {
@@ -425,10 +430,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 .args = {"apply", "PLAN"},
                                 .shownAs = "\\x1B]52",
                                 .plan = "id,dhcp,ip,netmask,gateway\n5E6F70," + OSC52 + ",,,\n"},
-                    HostileCase{.name = "PlanColumn",
+                    HostileCase{.name = "PlanField",
                                 .args = {"apply", "PLAN"},
                                 .shownAs = "\\x1B]52",
-                                .plan = "id,dhcp,ip,netmask,gateway," + OSC52 + "\n"}),
+                                .plan = "id,dhcp,ip,netmask,gateway\n5E6F70," + OSC52 + ",,,\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, CsvOfFormulaLikeIdsOpensAsTextAndAppliesToTheSameUnits) {
@@ -464,6 +469,246 @@ TEST_F(CliTest, CsvOfFormulaLikeIdsOpensAsTextAndAppliesToTheSameUnits) {
         EXPECT_NE(out.str().find(id), std::string::npos) << out.str();
     }
 }
+
+// --- addresses that cannot work or are in use --------------------------------------------------
+
+/// Whether `text` holds `part`.
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(CliTest, SetRefusesABrokenRuleBeforeItFindsAndNamesTheRule) {
+    EXPECT_EQ(Run({"set", "5E6F70", "--ip", "10.0.0.255", "--netmask", "255.255.255.0"}),
+              ExitStatus::Usage);
+    EXPECT_TRUE(sockets.sent.empty());
+    EXPECT_TRUE(sockets.Lines("socket").empty()) << "no socket made";
+    EXPECT_EQ(err.str(),
+              "quernet-cli: set: ip-broadcast-address: the IP 10.0.0.255 is the broadcast "
+              "address of 10.0.0.0/24 (--force ip-broadcast-address would send it all the "
+              "same)\nquernet-cli: set: nothing was sent\n");
+}
+
+TEST_F(CliTest, SetForcedPastARuleSendsAndSaysWhichRule) {
+    Answer(Reply("0A1B2C", '0', "10.0.1.10", "255.255.255.0", "0.0.0.0", 1), milliseconds(10));
+    EXPECT_EQ(Run({"set", "0A1B2C", "--second-interface", "--ip", "10.0.1.99", "--netmask",
+                   "255.255.255.0", "--gateway", "10.0.1.1", "--force", "gateway-second-interface",
+                   "--no-verify"}),
+              ExitStatus::Ok)
+        << err.str();
+    EXPECT_TRUE(Has(err.str(),
+                    "quernet-cli: set: gateway-second-interface: a second interface "
+                    "takes no gateway: the command has none, so 10.0.1.1 would not be "
+                    "sent; passed by --force gateway-second-interface\n"))
+        << err.str();
+    EXPECT_EQ(Commands().size(), 2U);
+}
+
+TEST_F(CliTest, ApplyNamesEachBrokenRuleWithItsLineAndColumnAndDoesNotFind) {
+    const std::string plan = PlanFile(
+        "id,dhcp,ip,netmask,gateway\n"
+        "5E6F70,0,10.0.0.99,255.255.255.0,10.0.0.254\n"
+        "0A1B2C,0,10.0.0.98,255.0.255.0,\n"
+        "3C4D5E,0,10.0.0.97,255.255.255.0,10.0.0.97\n");
+    EXPECT_EQ(Run({"apply", plan.c_str()}), ExitStatus::BadPlan);
+    EXPECT_TRUE(sockets.sent.empty());
+    EXPECT_TRUE(Has(err.str(), plan + ":3:20: netmask-contiguous: the netmask 255.0.255.0 is not "
+                                      "contiguous"))
+        << err.str();
+    EXPECT_TRUE(Has(err.str(), plan + ":4:34: gateway-is-ip: ")) << err.str();
+}
+
+TEST_F(CliTest, SetRefusesTheAddressOfAnotherUnitNamingItUnlessForced) {
+    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
+    Answer(Reply("3C4D5E", '1', "10.0.0.57", "255.255.255.0", "10.0.0.254"), milliseconds(11));
+    const std::vector<const char*> set{"set",       "5E6F70",        "--ip",       "10.0.0.57",
+                                       "--netmask", "255.255.255.0", "--no-verify"};
+    const milliseconds again = FIND + milliseconds(10);
+    EXPECT_EQ(Run(set), ExitStatus::InUse);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(err.str(),
+              "quernet-cli: set: address-in-use: 10.0.0.57 is in use by unit 3C4D5E \"Name\" "
+              "(Idx 1, via eth0) (--force address-in-use would send it all the same)\n"
+              "quernet-cli: set: an address is in use; nothing was sent\n");
+
+    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), again);
+    Answer(Reply("3C4D5E", '1', "10.0.0.57", "255.255.255.0", "10.0.0.254"), again);
+    std::vector<const char*> forced = set;
+    forced.insert(forced.end(), {"--force", "address-in-use"});
+    EXPECT_EQ(Run(forced), ExitStatus::Ok) << err.str();
+    EXPECT_EQ(Commands().size(), 2U);
+    EXPECT_TRUE(Has(err.str(), "; passed by --force address-in-use\n")) << err.str();
+}
+
+TEST_F(CliTest, ApplyProbesEveryNewAddressAtOnceAndRefusesOneAHostAnswers) {
+    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
+    Answer(Reply("0A1B2C", '0', "10.0.0.10", "255.255.255.0", "10.0.0.254"), milliseconds(11));
+    link.holders[{"eth0", Ipv4(10, 0, 0, 77)}] = {{0x02, 0x00, 0x0a, 0x00, 0x00, 0x4d}};
+    const std::string plan = PlanFile(
+        "id,dhcp,ip,netmask,gateway\n"
+        "5E6F70,0,10.0.0.77,255.255.255.0,10.0.0.254\n"
+        "0A1B2C,0,10.0.0.78,255.255.255.0,10.0.0.254\n");
+    EXPECT_EQ(Run({"apply", plan.c_str()}), ExitStatus::InUse);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(sockets.Lines("probe"),
+              std::vector<std::string>{"probe eth0 10.0.0.77, eth0 10.0.0.78 within 1000ms"});
+    EXPECT_TRUE(Has(err.str(), plan + ":2:10: address-in-use: 10.0.0.77 is in use by the host "
+                                      "with hardware address 02:00:0a:00:00:4d on the link of "
+                                      "eth0"))
+        << err.str();
+}
+
+TEST_F(CliTest, WithoutRootTheLinkIsNotProbedAndThatIsSaid) {
+    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
+    link.probesPermitted = false;
+    EXPECT_EQ(
+        Run({"set", "5E6F70", "--ip", "10.0.0.77", "--netmask", "255.255.255.0", "--no-verify"}),
+        ExitStatus::Ok);
+    EXPECT_EQ(Commands().size(), 2U);
+    EXPECT_TRUE(Has(err.str(),
+                    "quernet-cli: set: the link was not probed for hosts that hold "
+                    "the new addresses: that needs root; run it as root (sudo "
+                    "quernet-cli set ...) to have them probed\n"))
+        << err.str();
+}
+
+TEST_F(CliTest, FindCountsTheUnitInterfacesInConflict) {
+    Answer(Reply("100001", '0', "192.168.1.100", "255.255.255.0", "0.0.0.0"), milliseconds(10));
+    Answer(Reply("100002", '0', "192.168.1.100", "255.255.255.0", "0.0.0.0"), milliseconds(11));
+    Answer(Reply("5E6F70", '0', "10.0.0.1", "255.255.255.0", "10.0.0.254"), milliseconds(12));
+    Answer(Reply("0A1B2C", '0', "10.0.0.10", "255.255.255.0", "10.0.0.254"), milliseconds(13));
+    EXPECT_EQ(Run({"find", "--json"}), ExitStatus::Ok);
+    EXPECT_EQ(err.str(),
+              "quernet-cli: find: 3 of the 4 unit interfaces report an address that another unit "
+              "interface or this computer has\n");
+    EXPECT_TRUE(Has(out.str(), R"("conflicts":["this computer"])")) << out.str();
+}
+
+// Three new units at the factory address; a unit outside the choice holds 10.0.0.101, a host on
+// the link 10.0.0.103, this computer 10.0.0.1.
+class CliPlanTest : public CliTest {
+  protected:
+    CliPlanTest() {
+        for (const char* id : {"100003", "100001", "100002"}) {
+            Answer(Reply(id, '0', "192.168.1.100", "255.255.255.0", "0.0.0.0"), milliseconds(10));
+        }
+        Answer(Reply("0A1B2C", '0', "10.0.0.101", "255.255.255.0", "10.0.0.254"), milliseconds(11));
+        link.holders[{"eth0", Ipv4(10, 0, 0, 103)}] = {{0x02, 0, 0, 0, 0, 0x67}};
+    }
+};
+
+TEST_F(CliPlanTest, GivesEachChosenUnitTheNextFreeAddressInIdOrder) {
+    EXPECT_EQ(Run({"plan", "--where-ip", "192.168.1.100", "--range", "10.0.0.100-10.0.0.110",
+                   "--netmask", "255.255.255.0", "--gateway", "10.0.0.254"}),
+              ExitStatus::Ok)
+        << err.str();
+    EXPECT_EQ(out.str(),
+              "id,name,dhcp,ip,netmask,gateway,idx,via\n"
+              "100001,Name,0,10.0.0.100,255.255.255.0,10.0.0.254,1,eth0\n"
+              "100002,Name,0,10.0.0.102,255.255.255.0,10.0.0.254,1,eth0\n"
+              "100003,Name,0,10.0.0.104,255.255.255.0,10.0.0.254,1,eth0\n");
+    EXPECT_EQ(link.probed.front().address, Ipv4(10, 0, 0, 100));
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(CliPlanTest, ARangeTooSmallIsRefusedBeforeAnythingIsWritten) {
+    EXPECT_EQ(Run({"plan", "--where-ip", "192.168.1.100", "--range", "10.0.0.100-10.0.0.103",
+                   "--netmask", "255.255.255.0"}),
+              ExitStatus::Usage);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(),
+              "quernet-cli: plan: the range 10.0.0.100-10.0.0.103 has 2 free addresses for 3 "
+              "unit interfaces (passed over: 1 held by units outside the choice, this computer "
+              "or the gateway, 1 answered for on the link, 0 not a host's under the netmask "
+              "255.255.255.0); nothing was written\n");
+}
+
+TEST_F(CliPlanTest, AGatewayOutsideTheRangesSubnetIsRefusedBeforeTheFind) {
+    EXPECT_EQ(Run({"plan", "--range", "10.0.0.100-10.0.0.110", "--netmask", "255.255.255.0",
+                   "--gateway", "10.0.1.254"}),
+              ExitStatus::Usage);
+    EXPECT_TRUE(sockets.sent.empty());
+    EXPECT_TRUE(Has(err.str(), "quernet-cli: plan: gateway-outside-subnet: ")) << err.str();
+}
+
+TEST_F(CliPlanTest, DhcpForTheChosenInTheOrderTheyAnswered) {
+    EXPECT_EQ(Run({"plan", "--dhcp", "--id", "100003", "--id", "100001", "--order", "found"}),
+              ExitStatus::Ok)
+        << err.str();
+    EXPECT_EQ(out.str(),
+              "id,name,dhcp,ip,netmask,gateway,idx,via\n"
+              "100003,Name,1,,,,1,eth0\n"
+              "100001,Name,1,,,,1,eth0\n");
+    EXPECT_TRUE(sockets.Lines("probe").empty()) << "nothing to probe";
+}
+
+TEST_F(CliTest, ApplyPutsBackTheZerosASpreadsheetDroppedFromAnId) {
+    Answer(Reply("00A0B0", '0', "192.168.7.20", "255.255.255.0", "192.168.7.1"), milliseconds(10));
+    const std::string plan = PlanFile("ID;Name;DHCP;IP;Netmask;Gateway\na0b0;Workshop;1;;;\n");
+    EXPECT_EQ(Run({"apply", "--dry-run", "--json", plan.c_str()}), ExitStatus::Ok) << err.str();
+    EXPECT_TRUE(Has(out.str(), R"({"line":2,"id":"00A0B0","idx":"1")")) << out.str();
+}
+
+TEST_F(CliTest, ApplyRefusesTwoLinesThatAreOneUnitOnceZerosArePutBack) {
+    Answer(Reply("00A0B0", '0', "192.168.7.20", "255.255.255.0", "192.168.7.1"), milliseconds(10));
+    const std::string plan = PlanFile("id,dhcp,ip,netmask,gateway\n00A0B0,1,,,\nA0B0,1,,,\n");
+    EXPECT_EQ(Run({"apply", plan.c_str()}), ExitStatus::BadPlan);
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(Has(err.str(), plan + ":3:1: id: A0B0 is the unit 00A0B0 of line 2\n"))
+        << err.str();
+}
+
+TEST_F(CliTest, AuditTellsEachLineAndTheUnitsNotInThePlan) {
+    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
+    Answer(Reply("0A1B2C", '0', "10.0.0.10", "255.255.255.0", "10.0.0.254"), milliseconds(11));
+    Answer(Reply("3C4D5E", '1', "10.0.0.57", "255.255.255.0", "10.0.0.254"), milliseconds(12));
+    const std::string plan = PlanFile(
+        "id,dhcp,ip,netmask,gateway\n"
+        "5e6f70,0,10.0.0.12,255.255.255.0,10.0.0.254\n"
+        "0A1B2C,0,10.0.0.99,255.255.255.0,10.0.0.254\n"
+        "123456,1,,,\n");
+    EXPECT_EQ(Run({"audit", plan.c_str()}), ExitStatus::ReportsOther) << "7 before 4";
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(out.str(),
+              "LINE  ID      IDX  STATE        REPORTED\n"
+              "2     5e6f70  1    as planned   dhcp 0, ip 10.0.0.12, netmask 255.255.255.0, "
+              "gateway 10.0.0.254\n"
+              "3     0A1B2C  1    differs      dhcp 0, ip 10.0.0.10, netmask 255.255.255.0, "
+              "gateway 10.0.0.254\n"
+              "4     123456  1    missing\n"
+              "-     3C4D5E  1    not in plan  dhcp 1, ip 10.0.0.57, netmask 255.255.255.0, "
+              "gateway 10.0.0.254\n");
+}
+
+struct AuditStatusCase {
+    const char* name;
+    std::string plan;
+    ExitStatus status;
+};
+
+void PrintTo(const AuditStatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliAuditStatusTest : public CliTest, public testing::WithParamInterface<AuditStatusCase> {};
+
+TEST_P(CliAuditStatusTest, ExitsWithTheWorstState) {
+    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
+    EXPECT_EQ(Run({"audit", "--json", PlanFile(GetParam().plan).c_str()}), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, CliAuditStatusTest,
+    testing::Values(
+        AuditStatusCase{"AllAsPlanned",
+                        "id;dhcp;ip;netmask;gateway\n5E6F70;0;10.0.0.12;255.255.255.0;10.0.0.254\n",
+                        ExitStatus::Ok},
+        AuditStatusCase{"OneMissing",
+                        "id,dhcp,ip,netmask,gateway\n5E6F70,0,10.0.0.12,255.255.255.0,"
+                        "10.0.0.254\n123456,1,,,\n",
+                        ExitStatus::NotFound},
+        AuditStatusCase{"OneDiffers", "id,dhcp,ip,netmask,gateway\n5E6F70,1,,,\n",
+                        ExitStatus::ReportsOther}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quernet::test

@@ -346,7 +346,7 @@ TEST_F(DoctorTest, WithoutRootNoProgramRunsAndTheReportSaysWhy) {
 TEST_F(DoctorTest, HelpThatMakesTheManualHasTheSubcommandAndItsStatuses) {
     EXPECT_EQ(Run({"--help"}), cli::ExitStatus::Ok);
     EXPECT_TRUE(Has(out.str(), "quernet-cli doctor [OPTIONS]:")) << out.str();
-    EXPECT_TRUE(Has(out.str(), "find, doctor: no unit answered"));
+    EXPECT_TRUE(Has(out.str(), "find, doctor, plan: no unit answered"));
     EXPECT_TRUE(host.ran.empty());
     EXPECT_TRUE(sockets.sent.empty());
 }

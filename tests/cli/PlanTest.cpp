@@ -42,6 +42,15 @@ TEST(ReadCsv, QuotedFieldsHoldCommasLineEndsAndQuotes) {
                               {"a", "b,c", "say \"hi\""}, {"two\nlines", "", ""}, {"last", ""}}));
 }
 
+TEST(ReadCsv, SemicolonsSeparateWhenTheFirstLineSeparatesByThem) {
+    EXPECT_EQ(
+        Texts(ReadCsv("id;\"a,b;c\";dhcp\n0A;1,5;\"x;y\"\n")),
+        (std::vector<std::vector<std::string>>{{"id", "a,b;c", "dhcp"}, {"0A", "1,5", "x;y"}}));
+    EXPECT_EQ(Texts(ReadCsv("\"a;b\",c\nd;e,f\n")),
+              (std::vector<std::vector<std::string>>{{"a;b", "c"}, {"d;e", "f"}}))
+        << "a semicolon inside quotes does not choose";
+}
+
 TEST(CsvCell, NoCellOpensAsAFormulaAndEveryCellReadsBackToItsText) {
     struct Row {
         const char* name;
@@ -60,7 +69,8 @@ TEST(CsvCell, NoCellOpensAsAFormulaAndEveryCellReadsBackToItsText) {
         {"a carriage return first", "\r=1", "\\x0D=1"},
         {"a text mark first", "'=1", "\"''=1\""},
         {"the Idx of a unit without one", "-", "-"},
-        {"OSC 52", "\x1B]52;c;ZXZpbA==\x07", "\\x1B]52;c;ZXZpbA==\\x07"},
+        {"OSC 52", "\x1B]52;c;ZXZpbA==\x07", "\"\\x1B]52;c;ZXZpbA==\\x07\""},
+        {"a semicolon, which some spreadsheets separate by", "a;b", "\"a;b\""},
         {"C1 as a code point",
          "\xC2\x9B"
          "2J",
@@ -150,6 +160,50 @@ TEST(ReadPlan, ColumnsInAnyOrderAndIdxLeftOut) {
     EXPECT_FALSE(plan.changes[0].secondInterface);
 }
 
+// Plans as a spreadsheet saves them: columns of its own, another order, semicolons, IDs as the
+// user typed them (matched to units by UnitIndex).
+struct SpreadsheetCase {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const SpreadsheetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SpreadsheetPlanTest : public testing::TestWithParam<SpreadsheetCase> {};
+
+TEST_P(SpreadsheetPlanTest, ReadsTheColumnsItKnows) {
+    const Plan plan = ReadPlan(GetParam().text);
+    ASSERT_TRUE(plan.errors.empty()) << plan.errors.front().message;
+    ASSERT_EQ(plan.changes.size(), 2U);
+    EXPECT_EQ(plan.changes[0].id, "a0b0");
+    EXPECT_FALSE(plan.changes[0].dhcp);
+    EXPECT_EQ(plan.changes[0].addresses.ip, "10.0.0.100");
+    EXPECT_EQ(plan.changes[0].addresses.netmask, "255.255.255.0");
+    EXPECT_EQ(plan.changes[0].addresses.gateway, "10.0.0.254");
+    EXPECT_EQ(plan.changes[0].addressesAt->ip.line, 2);
+    EXPECT_TRUE(plan.changes[1].dhcp);
+    EXPECT_EQ(plan.changes[1].idAt->line, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saved, SpreadsheetPlanTest,
+    testing::Values(
+        SpreadsheetCase{"FindsColumnsAndNotes",
+                        "id,name,dhcp,ip,netmask,gateway,idx,via,notes\n"
+                        "a0b0,\"Hall, left\",0,10.0.0.100,255.255.255.0,10.0.0.254,1,eth0,new\n"
+                        "3C4D5E,Office,1,,,,1,eth0,\n"},
+        SpreadsheetCase{"OtherOrderAndCase",
+                        "Via;GATEWAY;Netmask;IP;Name;DHCP;ID\n"
+                        "eth0;10.0.0.254;255.255.255.0;10.0.0.100;Hall, left;0;a0b0\n"
+                        "eth0;;;;Office;1;3C4D5E\n"},
+        SpreadsheetCase{"SemicolonsAndCrLf",
+                        "id;dhcp;ip;netmask;gateway;comment\r\n"
+                        "a0b0;0;10.0.0.100;255.255.255.0;10.0.0.254;1,5 m up\r\n"
+                        "3C4D5E;1;;;;\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct PlanErrorCase {
     const char* name;
     std::string text;
@@ -179,7 +233,6 @@ INSTANTIATE_TEST_SUITE_P(
     Plans, PlanErrorTest,
     testing::Values(
         PlanErrorCase{"Empty", "", 1, 1, "empty"},
-        PlanErrorCase{"UnknownColumn", "id,dhcp,ip,mask,netmask,gateway\n", 1, 12, "\"mask\""},
         PlanErrorCase{"MissingColumn", "id,dhcp,ip,netmask\n", 1, 1, "gateway"},
         PlanErrorCase{"ColumnTwice", "id,dhcp,ip,netmask,gateway,IP\n", 1, 28, "twice"},
         PlanErrorCase{"ShortLine", HEADER + "0A1B2C,0,10.0.0.9\n", 2, 10, "3 fields"},

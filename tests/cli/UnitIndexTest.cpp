@@ -34,6 +34,8 @@ const std::vector<FoundUnit> LAN{
     Unit("888888", '0', "10.0.0.41", "255.255.255.0", "0.0.0.0", '1'),
     Unit("999999", '0', "10.0.2.9", "255.255.255.0", "0.0.0.0", '2'),
     Unit("abcdef", '0', "010.000.000.099", "255.255.000.000", "010.000.000.001", '-'),
+    Unit("00A0B0", '0', "192.168.7.20", "255.255.255.0", "192.168.7.1", '1'),
+    Unit("000ABC", '0', "10.0.0.50", "255.255.255.0", "0.0.0.0", '1'),
 };
 
 Change Wanted(const std::string& id, bool second = false) {
@@ -66,16 +68,20 @@ TEST_P(FindTargetTest, NamesOneUnitInterfaceOrWhyNot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, FindTargetTest,
-    testing::Values(TargetCase{"FirstInterface", Wanted("0A1B2C"), Match::Found, 1},
-                    TargetCase{"SecondInterfaceAnyCase", Wanted("0a1b2c", true), Match::Found, 0},
-                    TargetCase{"IdxDashIsAFirstInterface", Wanted("ABCDEF"), Match::Found, 8},
-                    TargetCase{"NoSecondInterface", Wanted("3C4D5E", true), Match::NotFound},
-                    TargetCase{"OnlyASecondInterface", Wanted("999999"), Match::NotFound},
-                    TargetCase{"UnknownId", Wanted("123456"), Match::NotFound},
-                    TargetCase{"TwoUnitsOneId", Wanted("777777"), Match::Ambiguous},
-                    TargetCase{"TwoUnitsEvenForTheOtherInterface", Wanted("777777", true),
-                               Match::Ambiguous},
-                    TargetCase{"IdxOneAndDashAreTwoUnits", Wanted("888888"), Match::Ambiguous}),
+    testing::Values(
+        TargetCase{"FirstInterface", Wanted("0A1B2C"), Match::Found, 1},
+        TargetCase{"SecondInterfaceAnyCase", Wanted("0a1b2c", true), Match::Found, 0},
+        TargetCase{"IdxDashIsAFirstInterface", Wanted("ABCDEF"), Match::Found, 8},
+        TargetCase{"NoSecondInterface", Wanted("3C4D5E", true), Match::NotFound},
+        TargetCase{"OnlyASecondInterface", Wanted("999999"), Match::NotFound},
+        TargetCase{"UnknownId", Wanted("123456"), Match::NotFound},
+        TargetCase{"TwoUnitsOneId", Wanted("777777"), Match::Ambiguous},
+        TargetCase{"TwoUnitsEvenForTheOtherInterface", Wanted("777777", true), Match::Ambiguous},
+        TargetCase{"IdxOneAndDashAreTwoUnits", Wanted("888888"), Match::Ambiguous},
+        TargetCase{"ZerosASpreadsheetDropped", Wanted("a0b0"), Match::Found, 9},
+        TargetCase{"OneOfTwoZerosDropped", Wanted("0A0B0"), Match::Found, 9},
+        TargetCase{"ThreeZerosDropped", Wanted("abc"), Match::Found, 10},
+        TargetCase{"OnlyLeadingZerosArePutBack", Wanted("A0B"), Match::NotFound}),
     [](const auto& info) { return std::string(info.param.name); });
 
 Change Fixed(const std::string& id, const char* ip, const char* mask, const char* gateway,

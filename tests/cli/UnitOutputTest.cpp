@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AddressBook.h"
 #include "FakeSockets.h"
 #include "JsonLines.h"
 #include "Plan.h"
@@ -16,6 +17,8 @@
 namespace quernet::test {
 namespace {
 
+using cli::AddressBook;
+using cli::Conflict;
 using cli::FoundUnit;
 using cli::Plan;
 using cli::ReadPlan;
@@ -49,16 +52,22 @@ std::vector<FoundUnit> Units() {
     };
 }
 
+/// As many conflicts as units, none of them with a holder.
+std::vector<Conflict> NoConflicts(std::span<const FoundUnit> units) {
+    return std::vector<Conflict>(units.size());
+}
+
 TEST(UnitOutput, JsonLinesOneObjectPerUnitInterface) {
     std::ostringstream out;
     const std::vector<FoundUnit> units = Units();
-    WriteUnitJsonLines(out, units);
+    WriteUnitJsonLines(out, units, NoConflicts(units));
     const std::vector<nlohmann::json> objects = JsonLines(out.str());
     ASSERT_EQ(objects.size(), units.size());
 
     EXPECT_EQ(objects[0], nlohmann::json::parse(R"({"id":"00A0B0","dhcp":false,
         "ip":"192.168.7.20","netmask":"255.255.255.0","gateway":"192.168.7.1","name":"Workshop",
-        "idx":"1","via":{"interface":"eth0","address":"10.0.0.1"},"from":"192.168.7.20"})"));
+        "idx":"1","via":{"interface":"eth0","address":"10.0.0.1"},"from":"192.168.7.20",
+        "conflicts":[],"conflict_count":0})"));
     EXPECT_EQ(objects[1]["idx"], "2");
     EXPECT_EQ(objects[1]["via"]["interface"], "eth1");
     EXPECT_EQ(objects[1]["from"], "10.0.0.10");
@@ -103,24 +112,27 @@ TEST(UnitOutput, CsvReadsBackAsAPlan) {
     EXPECT_EQ(plan.changes[1].addresses.ip, "10.0.1.10");
     EXPECT_TRUE(plan.changes[2].dhcp);
     EXPECT_FALSE(plan.changes[2].secondInterface);
-    EXPECT_TRUE(out.str().starts_with("id,dhcp,ip,netmask,gateway,idx\n"));
+    EXPECT_EQ(Lines(out.str())[0], "id,name,dhcp,ip,netmask,gateway,idx,via");
+    EXPECT_EQ(Lines(out.str())[2], "0A1B2C,Lab bench,0,10.0.1.10,255.255.255.0,0.0.0.0,2,eth1");
 }
 
 TEST(UnitOutput, CsvQuotesWhatNeedsIt) {
     std::ostringstream out;
     const std::vector<FoundUnit> units{{"A,\"B\"C 1 x -", "eth0", 0, 0}};
     WriteUnitCsv(out, units);
-    EXPECT_NE(out.str().find("\n\"A,\"\"B\"\"C\",1,,,,-\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("\n\"A,\"\"B\"\"C\",,1,,,,-,eth0\n"), std::string::npos) << out.str();
 }
 
 TEST(UnitOutput, TableAlignsColumnsAndShowsNoControlBytes) {
     std::ostringstream out;
-    WriteUnitTable(out, Units());
+    const std::vector<FoundUnit> units = Units();
+    WriteUnitTable(out, units, NoConflicts(units));
     const std::vector<std::string> lines = Lines(out.str());
     ASSERT_EQ(lines.size(), 5U);
     EXPECT_TRUE(lines[0].starts_with("ID      DHCP  IP  ")) << lines[0];
     // Every column starts where its header does (the lines before the odd name are ASCII).
-    for (const char* header : {"IP", "NETMASK", "GATEWAY", "IDX", "VIA", "FROM", "NAME"}) {
+    for (const char* header :
+         {"IP", "NETMASK", "GATEWAY", "IDX", "VIA", "FROM", "CONFLICT", "NAME"}) {
         const std::size_t column = lines[0].find(' ' + std::string(header)) + 1;
         for (std::size_t i = 1; i < lines.size(); ++i) {
             EXPECT_NE(lines[i][column], ' ') << header << " in line " << i;
@@ -135,6 +147,54 @@ TEST(UnitOutput, TableAlignsColumnsAndShowsNoControlBytes) {
     for (const char c : out.str()) {
         EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int{c};
     }
+}
+
+/// Unit interfaces at the same factory address, one that reports the computer's address and one
+/// that reports an address of its own.
+std::vector<FoundUnit> Crowd() {
+    const Ipv4Address eth0 = Ipv4(10, 0, 0, 1);
+    std::vector<FoundUnit> units;
+    for (const char* id : {"100001", "100002", "100003", "100004", "100005"}) {
+        units.push_back({Row(id, '0', "192.168.1.100", "255.255.255.0", "0.0.0.0", "New", '1'),
+                         "eth0", eth0, Ipv4(10, 0, 0, 30)});
+    }
+    units.push_back({Row("5E6F70", '0', "10.0.0.1", "255.255.255.0", "0.0.0.0", "Store", '1'),
+                     "eth0", eth0, Ipv4(10, 0, 0, 12)});
+    units.push_back({Row("00A0B0", '0', "10.0.0.20", "255.255.255.0", "0.0.0.0", "Alone", '1'),
+                     "eth0", eth0, Ipv4(10, 0, 0, 20)});
+    return units;
+}
+
+TEST(UnitOutput, ConflictsNameTheOtherHoldersAndCountTheRest) {
+    const std::vector<FoundUnit> units = Crowd();
+    const std::vector<LocalInterface> computer{{"lo", Ipv4(127, 0, 0, 1)},
+                                               {"eth0", Ipv4(10, 0, 0, 1)}};
+    const std::vector<Conflict> conflicts =
+        AddressBook(units, computer).Conflicts(cli::CONFLICTS_NAMED);
+
+    std::ostringstream table;
+    WriteUnitTable(table, units, conflicts);
+    const std::vector<std::string> lines = Lines(table.str());
+    ASSERT_EQ(lines.size(), 8U);
+    const std::size_t column = lines[0].find("CONFLICT");
+    ASSERT_NE(column, std::string::npos);
+    const auto cell = [&](std::size_t line) {
+        return lines[line].substr(column, lines[line].find("  ", column) - column);
+    };
+    EXPECT_EQ(cell(1), "100002 100003 100004 +1 more");
+    EXPECT_EQ(cell(3), "100001 100002 100004 +1 more") << "itself left out";
+    EXPECT_EQ(cell(6), "this computer");
+    EXPECT_EQ(cell(7), "-");
+
+    std::ostringstream json;
+    WriteUnitJsonLines(json, units, conflicts);
+    const std::vector<nlohmann::json> objects = JsonLines(json.str());
+    ASSERT_EQ(objects.size(), units.size());
+    EXPECT_EQ(objects[4]["conflicts"], nlohmann::json::parse(R"(["100001","100002","100003"])"));
+    EXPECT_EQ(objects[4]["conflict_count"], 4);
+    EXPECT_EQ(objects[5]["conflicts"], nlohmann::json::parse(R"(["this computer"])"));
+    EXPECT_EQ(objects[5]["conflict_count"], 1);
+    EXPECT_EQ(objects[6]["conflicts"], nlohmann::json::array());
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#pragma once
+// Whether new fixed addresses are taken, found out before anything is sent: by another unit
+// interface that answered (unless the same changes move it away), by this computer, or by a host
+// on the link, which only ARP probes find, and which only root may send; and the free addresses
+// of a range, found the same way.
+
+#include <cstddef>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AddressBook.h"
+#include "AddressPool.h"
+#include "Change.h"
+#include "FoundUnit.h"
+#include "Link.h"
+#include "Refusal.h"
+#include "Session.h"
+
+namespace quernet::cli {
+
+/// Probes for addresses on the link, and keeps what kept it from probing, to tell once.
+class LinkCheck {
+  public:
+    /// `link` null: this program cannot probe here.
+    explicit LinkCheck(Link* link) : link_(link) {}
+
+    /// For each target, the hardware address of the host that answered for it; none where
+    /// nobody did, or where it could not be probed. All at once; nothing once probing was not
+    /// permitted.
+    std::vector<std::optional<std::string>> Holders(std::span<const ProbeTarget> targets);
+
+    /// Says what kept the link from being probed and how to have it probed, and each interface
+    /// that could not be; nothing when every probe asked for went out.
+    void Tell(std::ostream& err, std::string_view subcommand) const;
+
+  private:
+    enum class State { Probing, NotPermitted, NoProbe };
+
+    Link* link_;
+    State state_ = State::Probing;
+    bool asked_ = false;                 // a probe was asked for
+    std::vector<std::string> unprobed_;  // "tun0 (why)", each interface once
+};
+
+/// The next `count` addresses of `pool` that no host answers for on any of the `links` (interface
+/// names), probed as many at a time as are still wanted: one round, unless hosts answer for some.
+/// Fewer when the pool runs out; `answered` counts those that a host answered for. What plan
+/// hands out, and what a unit that appears is given next.
+std::vector<Ipv4Address> TakeFreeAddresses(AddressPool& pool, std::span<const std::string> links,
+                                           std::size_t count, LinkCheck& link,
+                                           std::size_t& answered);
+
+/// The refusals (at the IP column, in the changes' order) of fixed addresses in use: held by a
+/// unit interface of `book` other than the change's target, unless a change to that one gives
+/// it DHCP or another address; by this computer; or by a host that answers a probe on the
+/// interface the target was heard on, probed for where no unit and not this computer holds it,
+/// all at once. Changes without a target (null) and with DHCP are let be.
+std::vector<Refusal> AddressesInUse(std::span<const Change> changes,
+                                    std::span<const FoundUnit* const> targets,
+                                    const AddressBook& book, LinkCheck& link,
+                                    std::string_view source);
+
+/// AddressesInUse against the units of a find and this computer's interfaces, on the session's
+/// link, told: true when an address in use is not let pass by `forced`.
+bool RefuseAddressesInUse(Session& session, std::string_view subcommand,
+                          std::span<const Change> changes,
+                          std::span<const FoundUnit* const> targets,
+                          std::span<const FoundUnit> units, std::string_view source,
+                          std::span<const std::string> forced);
+
+}  // namespace quernet::cli
