@@ -8,9 +8,13 @@ namespace quernet::cli {
 
 Discovery Discover(Session& session, FindOptions options) {
     std::unordered_map<std::string, ReplyOrigin> origins;
-    options.onRow = [&](const std::string& row, const ReplyOrigin& origin) {
+    options.onRow = [&, callerOnRow = std::move(options.onRow)](const std::string& row,
+                                                                 const ReplyOrigin& origin) {
         origins.emplace(row, origin);
         session.reporter.Heard();
+        if (callerOnRow) {
+            callerOnRow(row, origin);
+        }
     };
     UnitList rows;
     Discovery discovery;

@@ -15,6 +15,7 @@ struct Discovery {
     std::vector<FoundUnit> units;
 };
 
+/// The caller's onRow, if any, hears each row too.
 Discovery Discover(Session& session, FindOptions options);
 
 }  // namespace quernet::cli

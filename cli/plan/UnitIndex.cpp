@@ -12,7 +12,9 @@ bool SameAddress(std::string_view reported, const std::string& sent) {
     return address && address == ParseUnitAddress(sent);
 }
 
-bool CarriedOut(const Change& change, const UnitFields& fields) {
+}  // namespace
+
+bool ReportsPlanned(const Change& change, const UnitFields& fields) {
     if (change.dhcp) {
         return fields.dhcp == "1";
     }
@@ -21,8 +23,6 @@ bool CarriedOut(const Change& change, const UnitFields& fields) {
            (change.secondInterface ||
             (fields.dhcp == "0" && SameAddress(fields.gateway, sent.gateway)));
 }
-
-}  // namespace
 
 std::string IdKey(std::string_view id) {
     std::string key(id);
@@ -77,7 +77,7 @@ Verification UnitIndex::Verify(const Change& change) const {
         return {};
     }
     const auto carriedOut = std::find_if(candidates.begin(), candidates.end(), [&](auto* entry) {
-        return CarriedOut(change, entry->fields);
+        return ReportsPlanned(change, entry->fields);
     });
     const Entry* reported = carriedOut != candidates.end() ? *carriedOut : candidates.front();
     return {carriedOut != candidates.end() ? Verdict::Verified : Verdict::ReportsOther,

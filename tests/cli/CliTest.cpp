@@ -1,6 +1,7 @@
 // quernet-cli's subcommands on the fake sockets: what goes out when, the countdown, the
-// verification finds, and the exit statuses. The units here are scripted replies that arrive at
-// chosen moments of the fake's clock.
+// verification finds, what is printed and the exit statuses. The units of find are scripted
+// replies that arrive at chosen moments of the fake's clock; those of set and apply answer each
+// probe and take the commands (FakeUnits).
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeSockets.h"
+#include "FakeUnits.h"
 #include "Subcommands.h"
 #include "UnitProtocol.h"
 
@@ -61,7 +62,7 @@ class CliTest : public testing::Test {
 
     ExitStatus Run(std::vector<const char*> args) {
         args.insert(args.begin(), "quernet-cli");
-        cli::Session session(sockets, out, err, false);
+        cli::Session session(lan, out, err, false);
         return cli::RunCommandLine(session, args);
     }
 
@@ -98,35 +99,64 @@ class CliTest : public testing::Test {
     }
 
     FakeSockets sockets;
+    FakeUnits lan{sockets, UNIT_HOST};
     std::ostringstream out;
     std::ostringstream err;
     std::filesystem::path planDir;
 };
 
-constexpr milliseconds FIND{3000};
+/// A unit of the LAN: `id` at `ip`/24 with gateway 10.0.0.254 (a second interface has none).
+FakeUnits::Unit At(const std::string& id, const std::string& ip, bool second = false) {
+    FakeUnits::Unit unit;
+    unit.id = id;
+    unit.ip = ip;
+    unit.gateway = second ? "0.0.0.0" : "10.0.0.254";
+    unit.second = second;
+    return unit;
+}
+
+const std::string FIXED_99 = "5E6F70 5 0 10.00.00.99 255.255.255.00 10.00.00.254";
+const std::vector<const char*> SET_99 = {"set",       "5E6F70",        "--ip",      "10.0.0.99",
+                                         "--netmask", "255.255.255.0", "--gateway", "10.0.0.254"};
 
 TEST_F(CliTest, SetSendsTheCommandOnEveryInterfaceWaitsShortlyAndVerifies) {
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
-    // After the first find, the countdown of 1.5 s and the start of the second find.
-    Answer(Reply("5E6F70", '0', "10.0.0.99", "255.255.255.0", "10.0.0.254"),
-           FIND + milliseconds(1500 + 50));
-    EXPECT_EQ(Run({"set", "5E6F70", "--ip", "10.0.0.99", "--netmask", "255.255.255.0", "--gateway",
-                   "10.0.0.254"}),
-              ExitStatus::Ok)
-        << err.str();
-    const std::string command = "5E6F70 5 0 10.00.00.99 255.255.255.00 10.00.00.254";
-    EXPECT_EQ(Commands(), (std::vector<std::string>{command, command}));
+    lan.units = {At("5E6F70", "10.0.0.12")};
+    EXPECT_EQ(Run(SET_99), ExitStatus::Ok) << err.str();
+    EXPECT_EQ(Commands(), (std::vector<std::string>{FIXED_99, FIXED_99}));
     EXPECT_EQ(Pauses(), std::vector<std::string>(3, "500ms"));
     EXPECT_EQ(Probes(), 4U) << "two finds, each on both interfaces";
     EXPECT_EQ(out.str(),
-              "5E6F70: verified: dhcp 0, ip 10.0.0.99, netmask 255.255.255.0, gateway "
+              "5E6F70: verified after 1 attempt: dhcp 0, ip 10.0.0.99, netmask 255.255.255.0, "
+              "gateway 10.0.0.254\n");
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(CliTest, SetOfWhatTheUnitReportsSendsNothing) {
+    lan.units = {At("5E6F70", "10.0.0.99")};
+    EXPECT_EQ(Run(SET_99), ExitStatus::Ok) << err.str();
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(Probes(), 2U);
+    EXPECT_EQ(out.str(),
+              "5E6F70: unchanged: dhcp 0, ip 10.0.0.99, netmask 255.255.255.0, gateway "
               "10.0.0.254\n");
 }
 
+TEST_F(CliTest, SetDryRunShowsTheUnitThePlanAndTheCommandAndSendsNothing) {
+    lan.units = {At("5E6F70", "10.0.0.12")};
+    std::vector<const char*> args = SET_99;
+    args.push_back("--dry-run");
+    EXPECT_EQ(Run(args), ExitStatus::Ok) << err.str();
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(out.str(),
+              "ID      IDX  NAME  REPORTS" + std::string(58, ' ') + "PLANNED" +
+                  std::string(58, ' ') + "COMMAND\n"
+              "5E6F70  1    Name  dhcp 0, ip 10.0.0.12, netmask 255.255.255.0, gateway 10.0.0.254  "
+              "dhcp 0, ip 10.0.0.99, netmask 255.255.255.0, gateway 10.0.0.254  " +
+                  FIXED_99 + "\n");
+}
+
 TEST_F(CliTest, SecondInterfaceGetsCommandSixAndTheLongCountdown) {
-    Answer(Reply("0A1B2C", '0', "10.0.1.10", "255.255.255.0", "0.0.0.0", 1), milliseconds(10));
-    Answer(Reply("0A1B2C", '0', "10.0.1.99", "255.255.0.0", "0.0.0.0", 1),
-           FIND + milliseconds(9000 + 50));
+    lan.units = {At("0A1B2C", "10.0.0.10"), At("0A1B2C", "10.0.1.10", true)};
     EXPECT_EQ(Run({"set", "0A1B2C", "--second-interface", "--ip", "10.0.1.99", "--netmask",
                    "255.255.0.0"}),
               ExitStatus::Ok)
@@ -136,31 +166,27 @@ TEST_F(CliTest, SecondInterfaceGetsCommandSixAndTheLongCountdown) {
     EXPECT_EQ(Pauses(), std::vector<std::string>(18, "500ms"));
 }
 
-TEST_F(CliTest, SetFindsAgainUntilTheUnitIsBackThenGivesUp) {
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
-    // Silent while it restarts, then back with what it had: it did not take the change.
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"),
-           FIND + milliseconds(1500) + FIND + milliseconds(50));
-    EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--verify-timeout", "8"}), ExitStatus::ReportsOther);
-    // The first find; then finds to verify until 8 s after the countdown: a silent one, one that
-    // ends as soon as the unit has answered (the next starts when its window would have ended),
-    // and a silent one.
-    EXPECT_EQ(Probes(), 2U * 4);
-    EXPECT_EQ(Pauses().back(), "2950ms");
+TEST_F(CliTest, SetThatTheUnitIgnoresIsSentAgainUpToTheAttempts) {
+    lan.units = {At("5E6F70", "10.0.0.12")};
+    lan.units[0].deaf = true;
+    EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--attempts", "3"}), ExitStatus::ReportsOther);
+    EXPECT_EQ(Commands(), std::vector<std::string>(3 * 2, "5E6F70 5 1"));
     EXPECT_EQ(out.str(),
-              "5E6F70: not verified: the unit reports dhcp 0, ip 10.0.0.12, netmask "
-              "255.255.255.0, gateway 10.0.0.254\n");
+              "5E6F70: not verified after 3 attempts: the unit reports dhcp 0, ip 10.0.0.12, "
+              "netmask 255.255.255.0, gateway 10.0.0.254\n");
 }
 
 TEST_F(CliTest, SetNotSeenAgain) {
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
-    EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--verify-timeout", "1"}), ExitStatus::NotSeenAgain);
-    EXPECT_EQ(Probes(), 2U * 2) << "one find to verify: it starts before the timeout";
-    EXPECT_EQ(out.str(), "5E6F70: not verified: not seen again within 1 s\n");
+    lan.units = {At("5E6F70", "10.0.0.12")};
+    lan.units[0].silentAfterCommand = true;
+    EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--attempts", "2", "--verify-timeout", "1"}),
+              ExitStatus::NotSeenAgain);
+    EXPECT_EQ(Commands().size(), 2U * 2);
+    EXPECT_EQ(out.str(), "5E6F70: not verified after 2 attempts: not seen again within 1 s\n");
 }
 
 TEST_F(CliTest, SetWithoutVerifyingSendsAndEnds) {
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
+    lan.units = {At("5E6F70", "10.0.0.12")};
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--no-verify"}), ExitStatus::Ok);
     EXPECT_EQ(Commands(), (std::vector<std::string>{"5E6F70 5 1", "5E6F70 5 1"}));
     EXPECT_TRUE(Pauses().empty());
@@ -171,7 +197,7 @@ struct RefusalCase {
     const char* name;
     std::vector<const char*> args;
     ExitStatus status;
-    std::size_t probes;
+    bool finds;  // the units are looked for first
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) {
@@ -181,48 +207,55 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 class CliRefusalTest : public CliTest, public testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(CliRefusalTest, SendsNoCommand) {
-    Answer(Reply("777777", '0', "10.0.0.30", "255.255.255.0", "0.0.0.0"), milliseconds(10));
-    Answer(Reply("777777", '0', "10.0.0.31", "255.255.255.0", "0.0.0.0"), milliseconds(20));
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(30));
+    lan.units = {At("777777", "10.0.0.30"), At("777777", "10.0.0.31"),
+                 At("5E6F70", "10.0.0.12")};
     EXPECT_EQ(Run(GetParam().args), GetParam().status) << err.str();
     EXPECT_TRUE(Commands().empty());
-    EXPECT_EQ(Probes(), GetParam().probes);
+    EXPECT_EQ(Probes() > 0, GetParam().finds);
     EXPECT_NE(err.str(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliRefusalTest,
     testing::Values(
-        RefusalCase{"UnknownId", {"set", "123456", "--dhcp"}, ExitStatus::NotFound, 2},
-        RefusalCase{"TwoUnitsOneId", {"set", "777777", "--dhcp"}, ExitStatus::Ambiguous, 2},
+        RefusalCase{"UnknownId", {"set", "123456", "--dhcp"}, ExitStatus::NotFound, true},
+        RefusalCase{"TwoUnitsOneId", {"set", "777777", "--dhcp"}, ExitStatus::Ambiguous, true},
         RefusalCase{
             "NoSecondInterface",
             {"set", "5E6F70", "--second-interface", "--ip", "1.2.3.4", "--netmask", "255.0.0.0"},
             ExitStatus::NotFound,
-            2},
-        RefusalCase{"IdWithAControlCharacter", {"set", "5E6F\t0", "--dhcp"}, ExitStatus::Usage, 0},
+            true},
+        RefusalCase{
+            "IdWithAControlCharacter", {"set", "5E6F\t0", "--dhcp"}, ExitStatus::Usage, false},
         RefusalCase{
             "WrongGateway",
             {"set", "5E6F70", "--ip", "1.2.3.4", "--netmask", "255.0.0.0", "--gateway", "1.2"},
             ExitStatus::Usage,
-            0}),
+            false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CliTest, UnitThatAnswersNoProbeIsNotFoundAfterTheWholeWindow) {
+    lan.units = {At("5E6F70", "10.0.0.12")};
+    EXPECT_EQ(Run({"set", "123456", "--dhcp"}), ExitStatus::NotFound);
+    // The probe, then again each time five passes have brought nothing new, while a reply can
+    // still come in the window.
+    EXPECT_EQ(Probes(), 2U * 6);
+    EXPECT_EQ(sockets.Now(), milliseconds(3000));
+}
+
 TEST_F(CliTest, CommandRefusedOnOneInterfaceGoesOutOnTheOtherWhichIsNamed) {
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
-    Answer(Reply("5E6F70", '1', "10.0.0.12", "255.255.255.0", "10.0.0.254"),
-           FIND + milliseconds(1500 + 50));
-    sockets.Fail(FakeSockets::Call::SendTo, 3, EPERM);  // two probes, then the command on eth0
+    lan.units = {At("5E6F70", "10.0.0.12")};
+    sockets.Fail(FakeSockets::Call::SendTo, 4, EPERM);  // two probes, then the command on eth1
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp"}), ExitStatus::Ok) << err.str();
     EXPECT_EQ(Commands(), std::vector<std::string>{"5E6F70 5 1"});
     EXPECT_EQ(
         err.str(),
-        "quernet-cli: the network failed on eth0 (10.0.0.1): sendto failed with error 1 (Operation "
+        "quernet-cli: the network failed on eth1 (10.0.9.1): sendto failed with error 1 (Operation "
         "not permitted)\n");
 }
 
 TEST_F(CliTest, CommandThatCannotBeSentOnAnyInterfaceIsANetworkFailure) {
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
+    lan.units = {At("5E6F70", "10.0.0.12")};
     // Two probes, then the command on both interfaces: a command that goes out on one of them
     // counts as sent.
     sockets.Fail(FakeSockets::Call::SendTo, 3, EPERM);
@@ -230,6 +263,7 @@ TEST_F(CliTest, CommandThatCannotBeSentOnAnyInterfaceIsANetworkFailure) {
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp"}), ExitStatus::NetworkFailure);
     EXPECT_NE(err.str().find("the network failed"), std::string::npos) << err.str();
     EXPECT_TRUE(Pauses().empty());
+    EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(CliTest, FindThatCannotBindIsANetworkFailure) {
@@ -258,15 +292,25 @@ TEST_F(CliTest, FindWithNoAnswerHasItsOwnStatus) {
     EXPECT_EQ(err.str(), "quernet-cli: no unit answered\n");
 }
 
-TEST_F(CliTest, ApplySendsARoundPerInterfaceOfAUnitAndVerifiesAllInOneFind) {
-    Answer(Reply("0A1B2C", '0', "10.0.1.10", "255.255.255.0", "0.0.0.0", 1), milliseconds(10));
-    Answer(Reply("0A1B2C", '0', "10.0.0.10", "255.255.255.0", "10.0.0.254"), milliseconds(11));
-    Answer(Reply("3C4D5E", '1', "10.0.0.57", "255.255.255.0", "10.0.0.254"), milliseconds(12));
-    // The first round and its countdown, the second round and its countdown.
-    const milliseconds after = FIND + milliseconds(1500 + 9000 + 50);
-    Answer(Reply("0A1B2C", '0', "10.0.1.99", "255.255.255.0", "0.0.0.0", 1), after);
-    Answer(Reply("0A1B2C", '0', "10.0.0.99", "255.255.255.0", "10.0.0.254"), after);
-    Answer(Reply("3C4D5E", '0', "10.0.0.98", "255.255.0.0", "0.0.0.0"), after);
+/// The result objects of apply's JSON Lines, the summary apart.
+struct JsonResults {
+    std::vector<std::string> lines;
+    std::string summary;
+};
+
+JsonResults SplitJson(const std::string& text) {
+    JsonResults results;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        (line.starts_with(R"({"summary")") ? results.summary : results.lines.emplace_back()) = line;
+    }
+    return results;
+}
+
+TEST_F(CliTest, ApplySendsAWavePerInterfaceOfAUnitAndVerifiesAllInOneFind) {
+    lan.units = {At("0A1B2C", "10.0.0.10"), At("0A1B2C", "10.0.1.10", true),
+                 At("3C4D5E", "10.0.0.57")};
+    lan.units[2].dhcp = true;
     const std::string plan = PlanFile(
         "id,dhcp,ip,netmask,gateway,idx\n"
         "0a1b2c,0,10.0.0.99,255.255.255.0,10.0.0.254,1\n"
@@ -277,30 +321,99 @@ TEST_F(CliTest, ApplySendsARoundPerInterfaceOfAUnitAndVerifiesAllInOneFind) {
     const std::string other = "3C4D5E 5 0 10.00.00.98 255.255.00.00 00.00.00.00";
     const std::string second = "0A1B2C 6 10.00.01.99 255.255.255.00 " + std::string(TRAILER_TOKEN);
     EXPECT_EQ(Commands(), (std::vector<std::string>{first, first, other, other, second, second}));
-    EXPECT_EQ(Pauses(), std::vector<std::string>(3 + 18, "500ms")) << "each round's countdown";
+    EXPECT_EQ(Pauses().size(), 1U + 3 + 18) << "pace, then each wave's countdown";
     EXPECT_EQ(Probes(), 2U * 2) << "one find verifies all three";
-    std::istringstream results(out.str());
-    int verified = 0;
-    for (std::string line; std::getline(results, line);) {
-        verified += line.find(R"("result":"verified")") != std::string::npos ? 1 : 0;
-    }
-    EXPECT_EQ(verified, 3) << out.str();
+    const JsonResults results = SplitJson(out.str());
+    ASSERT_EQ(results.lines.size(), 3U) << out.str();
+    EXPECT_EQ(results.lines[0].substr(0, 83),
+              R"({"line":2,"id":"0A1B2C","idx":"1","result":"verified","attempts":1,"reported":{"id")");
+    EXPECT_EQ(results.summary,
+              R"({"summary":{"verified":3,"unchanged":0,"not_verified":0,"not_sent":0}})");
+    EXPECT_EQ(err.str(), "quernet-cli: apply: 3 verified, 0 unchanged, 0 not verified, 0 not sent\n");
+}
+
+TEST_F(CliTest, ApplyAgainSendsNothingAndEveryLineIsUnchanged) {
+    lan.units = {At("0000A1", "10.0.0.21"), At("0000B2", "10.0.0.22")};
+    const std::string plan = PlanFile(
+        "id,dhcp,ip,netmask,gateway\n"
+        "0000A1,0,10.0.0.121,255.255.255.0,10.0.0.254\n"
+        "0000B2,0,10.0.0.22,255.255.255.0,10.0.0.254\n");
+    ASSERT_EQ(Run({"apply", plan.c_str()}), ExitStatus::Ok) << err.str();
+    EXPECT_EQ(Commands().size(), 2U) << "the changed line only, on both interfaces";
+    EXPECT_NE(out.str().find("3     0000B2  1    unchanged  0"), std::string::npos) << out.str();
+    sockets.sent.clear();
+    out.str("");
+    err.str("");
+
+    EXPECT_EQ(Run({"apply", plan.c_str()}), ExitStatus::Ok) << err.str();
+
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_EQ(out.str(),
+              "LINE  ID      IDX  RESULT     ATTEMPTS  REPORTED\n"
+              "2     0000A1  1    unchanged  0         dhcp 0, ip 10.0.0.121, netmask "
+              "255.255.255.0, gateway 10.0.0.254\n"
+              "3     0000B2  1    unchanged  0         dhcp 0, ip 10.0.0.22, netmask "
+              "255.255.255.0, gateway 10.0.0.254\n");
+    EXPECT_EQ(err.str(), "quernet-cli: apply: 0 verified, 2 unchanged, 0 not verified, 0 not sent\n");
+}
+
+TEST_F(CliTest, ApplyDryRunShowsEachLineAndSendsNothing) {
+    lan.units = {At("0000A1", "10.0.0.21"), At("0000B2", "10.0.0.22")};
+    const std::string plan = PlanFile(
+        "id,dhcp,ip,netmask,gateway\n"
+        "0000A1,1,,,\n"
+        "0000B2,0,10.0.0.22,255.255.255.0,10.0.0.254\n");
+    EXPECT_EQ(Run({"apply", "--dry-run", "--json", plan.c_str()}), ExitStatus::Ok) << err.str();
+    EXPECT_TRUE(Commands().empty());
+    std::istringstream lines(out.str());
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_TRUE(line.starts_with(R"({"line":2,"id":"0000A1","idx":"1","name":"Name","result":"to send","reports":{"id":"0000A1","dhcp":false,"ip":"10.0.0.21")"))
+        << line;
+    EXPECT_TRUE(line.ends_with(
+        R"("planned":{"dhcp":true,"ip":null,"netmask":null,"gateway":null},"command":"0000A1 5 1"})"))
+        << line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_NE(line.find(R"("result":"unchanged")"), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with(R"("command":null})")) << line;
+    EXPECT_FALSE(std::getline(lines, line)) << "no summary: nothing was sent";
+}
+
+TEST_F(CliTest, ApplySkipMissingGoesOnWithTheLinesThatAnswer) {
+    lan.units = {At("0000A1", "10.0.0.21")};
+    const std::string plan = PlanFile(
+        "id,dhcp,ip,netmask,gateway\n"
+        "123456,1,,,\n"
+        "0000A1,1,,,\n");
+    ASSERT_EQ(Run({"apply", plan.c_str()}), ExitStatus::NotFound);
+    EXPECT_TRUE(Commands().empty());
+
+    EXPECT_EQ(Run({"apply", "--skip-missing", plan.c_str()}), ExitStatus::Ok) << err.str();
+
+    EXPECT_EQ(Commands(), std::vector<std::string>(2, "0000A1 5 1"));
+    EXPECT_NE(out.str().find("2     123456  1    not found  0"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("3     0000A1  1    verified   1"), std::string::npos) << out.str();
+    EXPECT_NE(err.str().find("apply: 1 verified, 0 unchanged, 0 not verified, 1 not sent"),
+              std::string::npos)
+        << err.str();
 }
 
 TEST_F(CliTest, ApplyNamesEveryLineWithoutASingleUnitAndSendsNothing) {
-    Answer(Reply("777777", '0', "10.0.0.30", "255.255.255.0", "0.0.0.0"), milliseconds(10));
-    Answer(Reply("777777", '0', "10.0.0.31", "255.255.255.0", "0.0.0.0"), milliseconds(20));
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(30));
+    lan.units = {At("777777", "10.0.0.30"), At("777777", "10.0.0.31"),
+                 At("5E6F70", "10.0.0.12")};
     const std::string plan = PlanFile(
         "id,dhcp,ip,netmask,gateway\n"
         "5E6F70,1,,,\n"
         "123456,1,,,\n"
         "777777,1,,,\n");
-    EXPECT_EQ(Run({"apply", plan.c_str()}), ExitStatus::Ambiguous);
+    EXPECT_EQ(Run({"apply", "--skip-missing", plan.c_str()}), ExitStatus::Ambiguous);
     EXPECT_TRUE(Commands().empty());
-    EXPECT_NE(err.str().find(plan + ":3:1: no unit answers with ID 123456"), std::string::npos)
-        << err.str();
+    EXPECT_EQ(err.str().find("123456"), std::string::npos) << "skipped: " << err.str();
     EXPECT_NE(err.str().find(plan + ":4:1: two units answer with ID 777777"), std::string::npos)
+        << err.str();
+    err.str("");
+    EXPECT_EQ(Run({"apply", plan.c_str()}), ExitStatus::Ambiguous);
+    EXPECT_NE(err.str().find(plan + ":3:1: no unit answers with ID 123456"), std::string::npos)
         << err.str();
 }
 

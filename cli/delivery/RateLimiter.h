@@ -1,0 +1,29 @@
+#pragma once
+// Pacing: events spaced by the rate they may go at, on the sockets' clock, so that a burst of
+// commands never reaches the units faster than the slowest of them takes datagrams in.
+
+#include <chrono>
+#include <optional>
+
+#include "Sockets.h"
+
+namespace quernet::cli {
+
+class RateLimiter {
+  public:
+    /// At most `perSecond` events a second (more than 0) on average.
+    RateLimiter(Sockets& sockets, double perSecond);
+
+    /// Returns when the next event may go: at once for the first, then on a fixed schedule of
+    /// one slot per 1/rate, so that pauses that end a little late do not slow the rate down. A
+    /// caller that fell behind (a busy machine) goes at once and catches up by one event at most:
+    /// never a burst that would fill a unit's queue.
+    void Wait();
+
+  private:
+    Sockets& sockets_;
+    std::chrono::microseconds interval_;
+    std::optional<std::chrono::microseconds> next_;  // the next event's slot, after the first
+};
+
+}  // namespace quernet::cli
