@@ -3,10 +3,6 @@
 // units among them, the time to the first and to the last line, and the listening window
 // beside them: what the program adds to the window is the difference.
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -19,11 +15,10 @@
 #include <vector>
 
 #include "ExitCodes.h"
+#include "MeasuredRun.h"
 #include "NetnsGuard.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* USAGE =
     "Usage: cli_find --expect N [--window-ms MS] -- QUERNET_CLI ARG...\n"
@@ -32,7 +27,7 @@ constexpr const char* USAGE =
     "listening window (default 3000 ms). Exit 1 unless it printed N distinct valid units.\n";
 
 /// "ID IDX" of one line of output, or nothing when the line is not a unit's JSON object.
-std::optional<std::string> UnitKey(const char* line) {
+std::optional<std::string> UnitKey(const std::string& line) {
     try {
         const auto unit = nlohmann::json::parse(line);
         return unit.at("id").get<std::string>() + ' ' + unit.at("idx").get<std::string>();
@@ -41,7 +36,7 @@ std::optional<std::string> UnitKey(const char* line) {
     }
 }
 
-double Ms(Clock::duration time) {
+double Ms(quernet::bench::Measured::Seconds time) {
     return std::chrono::duration<double, std::milli>(time).count();
 }
 
@@ -79,45 +74,20 @@ int main(int argc, char** argv) {
         return quernet::EXIT_NO_NAMESPACE;
     }
 
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        std::perror("cli_find: pipe");
-        return quernet::EXIT_FAILED;
-    }
-    const Clock::time_point start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        execv(argv[first], argv + first);
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    FILE* output = fdopen(pipeFds[0], "r");
-    std::optional<Clock::time_point> firstLine;
-    Clock::time_point lastLine = start;
     long lines = 0;
     long invalid = 0;
     std::set<std::string> units;
-    char* line = nullptr;
-    std::size_t capacity = 0;
-    while (getline(&line, &capacity, output) > 0) {
-        lastLine = Clock::now();
-        firstLine = firstLine.value_or(lastLine);
-        ++lines;
-        const auto key = UnitKey(line);
-        if (!key) {
-            ++invalid;
-            continue;
-        }
-        units.insert(*key);
-    }
-    free(line);
-    fclose(output);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const int exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const quernet::bench::Measured run =
+        quernet::bench::MeasuredRun({argv + first, argv + argc}, [&](const std::string& line) {
+            ++lines;
+            const auto key = UnitKey(line);
+            if (!key) {
+                ++invalid;
+                return;
+            }
+            units.insert(*key);
+        });
+    const int exit = run.exit;
 
     std::string command;
     for (int i = first + 1; i < argc; ++i) {
@@ -127,8 +97,8 @@ int main(int argc, char** argv) {
         "[%s] units=%ld lines=%ld distinct=%zu invalid=%ld exit=%d first_line_ms=%.0f "
         "last_line_ms=%.0f window_ms=%ld after_window_ms=%.0f\n",
         command.c_str(), expect, lines, units.size(), invalid, exit,
-        firstLine ? Ms(*firstLine - start) : -1.0, Ms(lastLine - start), windowMs,
-        Ms(lastLine - start) - static_cast<double>(windowMs));
+        run.firstLine ? Ms(*run.firstLine) : -1.0, Ms(run.lastLine), windowMs,
+        Ms(run.lastLine) - static_cast<double>(windowMs));
     const bool complete = exit == 0 && invalid == 0 && static_cast<long>(units.size()) == expect;
     return complete ? 0 : quernet::EXIT_FAILED;
 }

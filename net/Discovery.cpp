@@ -28,8 +28,7 @@ class Listener {
         Error,   // a receive error ended the run, or every endpoint refused to probe again
     };
 
-    Listener(Sockets& sockets, EndpointSet& endpoints, UnitList& found,
-             const FindOptions& options)
+    Listener(Sockets& sockets, EndpointSet& endpoints, UnitList& found, const FindOptions& options)
         : sockets_(sockets),
           endpoints_(endpoints),
           found_(found),

@@ -338,8 +338,8 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
             ->check(CLI::Range(1, MAX_ATTEMPTS));
     };
     auto* attemptsOption = addAttempts(setCommand, set.attempts);
-    auto* noVerifyFlag =
-        setCommand->add_flag("--no-verify", set.noVerify, "Send once, and do not wait or find again");
+    auto* noVerifyFlag = setCommand->add_flag("--no-verify", set.noVerify,
+                                              "Send once, and do not wait or find again");
     attemptsOption->excludes(noVerifyFlag);
     const auto addVerifyTimeout = [](CLI::App* command, double& seconds) {
         return command

@@ -29,14 +29,14 @@ std::string Result(const LineRecord& record, const SetRequest& request) {
         case LineState::Verified:
             return "verified after " + Attempts(record.attempts) + ": " + reported();
         case LineState::ReportsOther:
-            return "not verified after " + Attempts(record.attempts) +
-                   ": the unit reports " + reported();
+            return "not verified after " + Attempts(record.attempts) + ": the unit reports " +
+                   reported();
         case LineState::NotSeen: {
             std::ostringstream within;
             within << request.delivery.verifyTimeout.value_or(DEFAULT_VERIFY_TIMEOUT).count() /
                           1000.0;
-            return "not verified after " + Attempts(record.attempts) +
-                   ": not seen again within " + within.str() + " s";
+            return "not verified after " + Attempts(record.attempts) + ": not seen again within " +
+                   within.str() + " s";
         }
         case LineState::ToSend:
         case LineState::Sent:

@@ -9,7 +9,7 @@ namespace quernet::cli {
 Discovery Discover(Session& session, FindOptions options) {
     std::unordered_map<std::string, ReplyOrigin> origins;
     options.onRow = [&, callerOnRow = std::move(options.onRow)](const std::string& row,
-                                                                 const ReplyOrigin& origin) {
+                                                                const ReplyOrigin& origin) {
         origins.emplace(row, origin);
         session.reporter.Heard();
         if (callerOnRow) {

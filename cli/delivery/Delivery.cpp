@@ -129,7 +129,7 @@ bool Delivery::SendCommand(EndpointSet& endpoints, const std::string& command) {
     }
     switch (endpoints.Open(command)) {
         case EndpointSet::Opening::Open:
-            pace_.emplace(session_.sockets, Rate(endpoints.Endpoints().size()));
+            StartPace(endpoints.Endpoints().size());
             pace_->Wait();  // the first command's slot, taken at once
             return true;
         case EndpointSet::Opening::FirstSocketFailed:  // its box has been shown
@@ -170,10 +170,12 @@ void Delivery::Countdown(int ticks) {
     session_.progress.Clear();
 }
 
-double Delivery::Rate(std::size_t interfaces) const {
-    return options_.rate > 0 ? options_.rate
-                             : DEFAULT_HEARD_PER_SECOND /
-                                   static_cast<double>(std::max<std::size_t>(interfaces, 1));
+void Delivery::StartPace(std::size_t interfaces) {
+    // Each unit hears every command once from each interface: they share what it can take.
+    const auto shares = static_cast<double>(std::max<std::size_t>(interfaces, 1));
+    pace_.emplace(session_.sockets,
+                  options_.rate > 0 ? options_.rate : DEFAULT_HEARD_PER_SECOND / shares,
+                  std::max(1, static_cast<int>(BURST_HEARD / shares)));
 }
 
 }  // namespace quernet::cli

@@ -62,8 +62,8 @@ class Delivery {
     bool Verify(std::span<const std::size_t> lines);
     /// Waits as the window's countdown would, `ticks` ticks long.
     void Countdown(int ticks);
-    /// The commands a second for a wave that goes out from `interfaces` interfaces.
-    double Rate(std::size_t interfaces) const;
+    /// Paces a wave whose commands go out from `interfaces` interfaces.
+    void StartPace(std::size_t interfaces);
 
     Session& session_;
     std::span<const Change> changes_;

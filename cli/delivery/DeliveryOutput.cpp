@@ -64,9 +64,7 @@ class LineColumns {
 };
 
 Json PlannedJson(const Change& change) {
-    const auto address = [&](const std::string& text) {
-        return change.dhcp ? Json() : Json(text);
-    };
+    const auto address = [&](const std::string& text) { return change.dhcp ? Json() : Json(text); };
     return {{"dhcp", change.dhcp},
             {"ip", address(change.addresses.ip)},
             {"netmask", address(change.addresses.netmask)},
@@ -89,8 +87,9 @@ std::string PlannedConfiguration(const Change& change) {
     }
     const std::string addresses =
         "ip " + change.addresses.ip + ", netmask " + change.addresses.netmask;
-    return change.secondInterface ? addresses
-                                  : "dhcp 0, " + addresses + ", gateway " + change.addresses.gateway;
+    return change.secondInterface
+               ? addresses
+               : "dhcp 0, " + addresses + ", gateway " + change.addresses.gateway;
 }
 
 std::string_view StateWord(LineState state) {

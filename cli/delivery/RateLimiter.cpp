@@ -7,9 +7,10 @@ namespace quernet::cli {
 
 using std::chrono::microseconds;
 
-RateLimiter::RateLimiter(Sockets& sockets, double perSecond)
+RateLimiter::RateLimiter(Sockets& sockets, double perSecond, int burst)
     : sockets_(sockets),
-      interval_(std::max(microseconds(1), microseconds(std::llround(1e6 / perSecond)))) {}
+      interval_(std::max(microseconds(1), microseconds(std::llround(1e6 / perSecond)))),
+      catchUp_(interval_ * (std::max(burst, 1) - 1)) {}
 
 void RateLimiter::Wait() {
     microseconds now = sockets_.Now();
@@ -21,9 +22,8 @@ void RateLimiter::Wait() {
         sockets_.WaitReadable({}, *next_ - now);
         now = sockets_.Now();
     }
-    // A slot more than one interval behind is given up: the late caller gets this one and the
-    // next one right after, then the schedule goes on from now.
-    next_ = std::max(*next_, now - interval_) + interval_;
+    // The slots further behind than the burst allows are given up.
+    next_ = std::max(*next_, now - catchUp_) + interval_;
 }
 
 }  // namespace quernet::cli

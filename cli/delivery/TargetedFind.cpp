@@ -36,9 +36,9 @@ class Awaited {
             return AfterPass::End;
         }
         // A probe after the last pass would have no replies to hear.
-        if (!std::exchange(heard_, false) && pass - lastProbe_ >= REPROBE_PASSES &&
-            pass < FIND_PASSES - 1) {
+        if (!std::exchange(heard_, false) && pass - lastProbe_ >= gap_ && pass < FIND_PASSES - 1) {
             lastProbe_ = pass;
+            gap_ *= 2;
             return AfterPass::ProbeAgain;
         }
         return AfterPass::ListenOn;
@@ -48,6 +48,7 @@ class Awaited {
     std::unordered_set<std::string> missing_;
     bool heard_ = false;  // a new row came in during the pass
     int lastProbe_ = -1;  // the pass after which the last probe went out; the first goes before
+    int gap_ = REPROBE_PASSES;  // passes from the last probe to the next
 };
 
 }  // namespace

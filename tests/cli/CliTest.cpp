@@ -66,19 +66,6 @@ class CliTest : public testing::Test {
         return cli::RunCommandLine(session, args);
     }
 
-    /// Every datagram sent that was not a probe.
-    std::vector<std::string> Commands() const {
-        std::vector<std::string> commands;
-        for (const FakeSockets::Sent& sent : sockets.sent) {
-            if (sent.data != PROBE) {
-                commands.push_back(sent.data);
-            }
-        }
-        return commands;
-    }
-
-    std::size_t Probes() const { return sockets.sent.size() - Commands().size(); }
-
     /// `text` as a plan file in a directory of this test's own, removed after it.
     std::string PlanFile(const std::string& text) {
         std::string pattern = testing::TempDir() + "cli_test.XXXXXX";
@@ -105,26 +92,16 @@ class CliTest : public testing::Test {
     std::filesystem::path planDir;
 };
 
-/// A unit of the LAN: `id` at `ip`/24 with gateway 10.0.0.254 (a second interface has none).
-FakeUnits::Unit At(const std::string& id, const std::string& ip, bool second = false) {
-    FakeUnits::Unit unit;
-    unit.id = id;
-    unit.ip = ip;
-    unit.gateway = second ? "0.0.0.0" : "10.0.0.254";
-    unit.second = second;
-    return unit;
-}
-
 const std::string FIXED_99 = "5E6F70 5 0 10.00.00.99 255.255.255.00 10.00.00.254";
 const std::vector<const char*> SET_99 = {"set",       "5E6F70",        "--ip",      "10.0.0.99",
                                          "--netmask", "255.255.255.0", "--gateway", "10.0.0.254"};
 
 TEST_F(CliTest, SetSendsTheCommandOnEveryInterfaceWaitsShortlyAndVerifies) {
-    lan.units = {At("5E6F70", "10.0.0.12")};
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     EXPECT_EQ(Run(SET_99), ExitStatus::Ok) << err.str();
-    EXPECT_EQ(Commands(), (std::vector<std::string>{FIXED_99, FIXED_99}));
+    EXPECT_EQ(lan.Commands(), (std::vector<std::string>{FIXED_99, FIXED_99}));
     EXPECT_EQ(Pauses(), std::vector<std::string>(3, "500ms"));
-    EXPECT_EQ(Probes(), 4U) << "two finds, each on both interfaces";
+    EXPECT_EQ(lan.Probes(), 4U) << "two finds, each on both interfaces";
     EXPECT_EQ(out.str(),
               "5E6F70: verified after 1 attempt: dhcp 0, ip 10.0.0.99, netmask 255.255.255.0, "
               "gateway 10.0.0.254\n");
@@ -132,63 +109,64 @@ TEST_F(CliTest, SetSendsTheCommandOnEveryInterfaceWaitsShortlyAndVerifies) {
 }
 
 TEST_F(CliTest, SetOfWhatTheUnitReportsSendsNothing) {
-    lan.units = {At("5E6F70", "10.0.0.99")};
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.99")};
     EXPECT_EQ(Run(SET_99), ExitStatus::Ok) << err.str();
-    EXPECT_TRUE(Commands().empty());
-    EXPECT_EQ(Probes(), 2U);
+    EXPECT_TRUE(lan.Commands().empty());
+    EXPECT_EQ(lan.Probes(), 2U);
     EXPECT_EQ(out.str(),
               "5E6F70: unchanged: dhcp 0, ip 10.0.0.99, netmask 255.255.255.0, gateway "
               "10.0.0.254\n");
 }
 
 TEST_F(CliTest, SetDryRunShowsTheUnitThePlanAndTheCommandAndSendsNothing) {
-    lan.units = {At("5E6F70", "10.0.0.12")};
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     std::vector<const char*> args = SET_99;
     args.push_back("--dry-run");
     EXPECT_EQ(Run(args), ExitStatus::Ok) << err.str();
-    EXPECT_TRUE(Commands().empty());
-    EXPECT_EQ(out.str(),
-              "ID      IDX  NAME  REPORTS" + std::string(58, ' ') + "PLANNED" +
-                  std::string(58, ' ') + "COMMAND\n"
-              "5E6F70  1    Name  dhcp 0, ip 10.0.0.12, netmask 255.255.255.0, gateway 10.0.0.254  "
-              "dhcp 0, ip 10.0.0.99, netmask 255.255.255.0, gateway 10.0.0.254  " +
-                  FIXED_99 + "\n");
+    EXPECT_TRUE(lan.Commands().empty());
+    EXPECT_EQ(
+        out.str(),
+        "ID      IDX  NAME  REPORTS" + std::string(58, ' ') + "PLANNED" + std::string(58, ' ') +
+            "COMMAND\n"
+            "5E6F70  1    Name  dhcp 0, ip 10.0.0.12, netmask 255.255.255.0, gateway 10.0.0.254  "
+            "dhcp 0, ip 10.0.0.99, netmask 255.255.255.0, gateway 10.0.0.254  " +
+            FIXED_99 + "\n");
 }
 
 TEST_F(CliTest, SecondInterfaceGetsCommandSixAndTheLongCountdown) {
-    lan.units = {At("0A1B2C", "10.0.0.10"), At("0A1B2C", "10.0.1.10", true)};
+    lan.units = {FakeUnits::At("0A1B2C", "10.0.0.10"), FakeUnits::At("0A1B2C", "10.0.1.10", true)};
     EXPECT_EQ(Run({"set", "0A1B2C", "--second-interface", "--ip", "10.0.1.99", "--netmask",
                    "255.255.0.0"}),
               ExitStatus::Ok)
         << err.str();
-    EXPECT_EQ(Commands().front(),
+    EXPECT_EQ(lan.Commands().front(),
               "0A1B2C 6 10.00.01.99 255.255.00.00 " + std::string(TRAILER_TOKEN));
     EXPECT_EQ(Pauses(), std::vector<std::string>(18, "500ms"));
 }
 
 TEST_F(CliTest, SetThatTheUnitIgnoresIsSentAgainUpToTheAttempts) {
-    lan.units = {At("5E6F70", "10.0.0.12")};
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     lan.units[0].deaf = true;
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--attempts", "3"}), ExitStatus::ReportsOther);
-    EXPECT_EQ(Commands(), std::vector<std::string>(3 * 2, "5E6F70 5 1"));
+    EXPECT_EQ(lan.Commands(), std::vector<std::string>(3 * 2, "5E6F70 5 1"));
     EXPECT_EQ(out.str(),
               "5E6F70: not verified after 3 attempts: the unit reports dhcp 0, ip 10.0.0.12, "
               "netmask 255.255.255.0, gateway 10.0.0.254\n");
 }
 
 TEST_F(CliTest, SetNotSeenAgain) {
-    lan.units = {At("5E6F70", "10.0.0.12")};
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     lan.units[0].silentAfterCommand = true;
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--attempts", "2", "--verify-timeout", "1"}),
               ExitStatus::NotSeenAgain);
-    EXPECT_EQ(Commands().size(), 2U * 2);
+    EXPECT_EQ(lan.Commands().size(), 2U * 2);
     EXPECT_EQ(out.str(), "5E6F70: not verified after 2 attempts: not seen again within 1 s\n");
 }
 
 TEST_F(CliTest, SetWithoutVerifyingSendsAndEnds) {
-    lan.units = {At("5E6F70", "10.0.0.12")};
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--no-verify"}), ExitStatus::Ok);
-    EXPECT_EQ(Commands(), (std::vector<std::string>{"5E6F70 5 1", "5E6F70 5 1"}));
+    EXPECT_EQ(lan.Commands(), (std::vector<std::string>{"5E6F70 5 1", "5E6F70 5 1"}));
     EXPECT_TRUE(Pauses().empty());
     EXPECT_EQ(out.str(), "5E6F70: sent\n");
 }
@@ -207,11 +185,11 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 class CliRefusalTest : public CliTest, public testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(CliRefusalTest, SendsNoCommand) {
-    lan.units = {At("777777", "10.0.0.30"), At("777777", "10.0.0.31"),
-                 At("5E6F70", "10.0.0.12")};
+    lan.units = {FakeUnits::At("777777", "10.0.0.30"), FakeUnits::At("777777", "10.0.0.31"),
+                 FakeUnits::At("5E6F70", "10.0.0.12")};
     EXPECT_EQ(Run(GetParam().args), GetParam().status) << err.str();
-    EXPECT_TRUE(Commands().empty());
-    EXPECT_EQ(Probes() > 0, GetParam().finds);
+    EXPECT_TRUE(lan.Commands().empty());
+    EXPECT_EQ(lan.Probes() > 0, GetParam().finds);
     EXPECT_NE(err.str(), "");
 }
 
@@ -235,19 +213,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, UnitThatAnswersNoProbeIsNotFoundAfterTheWholeWindow) {
-    lan.units = {At("5E6F70", "10.0.0.12")};
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     EXPECT_EQ(Run({"set", "123456", "--dhcp"}), ExitStatus::NotFound);
-    // The probe, then again each time five passes have brought nothing new, while a reply can
-    // still come in the window.
-    EXPECT_EQ(Probes(), 2U * 6);
+    // The probe, then again after 3 passes, 6 more and 12 more; the next would come after the
+    // window.
+    EXPECT_EQ(lan.Probes(), 2U * 4);
     EXPECT_EQ(sockets.Now(), milliseconds(3000));
 }
 
 TEST_F(CliTest, CommandRefusedOnOneInterfaceGoesOutOnTheOtherWhichIsNamed) {
-    lan.units = {At("5E6F70", "10.0.0.12")};
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     sockets.Fail(FakeSockets::Call::SendTo, 4, EPERM);  // two probes, then the command on eth1
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp"}), ExitStatus::Ok) << err.str();
-    EXPECT_EQ(Commands(), std::vector<std::string>{"5E6F70 5 1"});
+    EXPECT_EQ(lan.Commands(), std::vector<std::string>{"5E6F70 5 1"});
     EXPECT_EQ(
         err.str(),
         "quernet-cli: the network failed on eth1 (10.0.9.1): sendto failed with error 1 (Operation "
@@ -255,7 +233,7 @@ TEST_F(CliTest, CommandRefusedOnOneInterfaceGoesOutOnTheOtherWhichIsNamed) {
 }
 
 TEST_F(CliTest, CommandThatCannotBeSentOnAnyInterfaceIsANetworkFailure) {
-    lan.units = {At("5E6F70", "10.0.0.12")};
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     // Two probes, then the command on both interfaces: a command that goes out on one of them
     // counts as sent.
     sockets.Fail(FakeSockets::Call::SendTo, 3, EPERM);
@@ -308,8 +286,8 @@ JsonResults SplitJson(const std::string& text) {
 }
 
 TEST_F(CliTest, ApplySendsAWavePerInterfaceOfAUnitAndVerifiesAllInOneFind) {
-    lan.units = {At("0A1B2C", "10.0.0.10"), At("0A1B2C", "10.0.1.10", true),
-                 At("3C4D5E", "10.0.0.57")};
+    lan.units = {FakeUnits::At("0A1B2C", "10.0.0.10"), FakeUnits::At("0A1B2C", "10.0.1.10", true),
+                 FakeUnits::At("3C4D5E", "10.0.0.57")};
     lan.units[2].dhcp = true;
     const std::string plan = PlanFile(
         "id,dhcp,ip,netmask,gateway,idx\n"
@@ -320,26 +298,29 @@ TEST_F(CliTest, ApplySendsAWavePerInterfaceOfAUnitAndVerifiesAllInOneFind) {
     const std::string first = "0A1B2C 5 0 10.00.00.99 255.255.255.00 10.00.00.254";
     const std::string other = "3C4D5E 5 0 10.00.00.98 255.255.00.00 00.00.00.00";
     const std::string second = "0A1B2C 6 10.00.01.99 255.255.255.00 " + std::string(TRAILER_TOKEN);
-    EXPECT_EQ(Commands(), (std::vector<std::string>{first, first, other, other, second, second}));
+    EXPECT_EQ(lan.Commands(),
+              (std::vector<std::string>{first, first, other, other, second, second}));
     EXPECT_EQ(Pauses().size(), 1U + 3 + 18) << "pace, then each wave's countdown";
-    EXPECT_EQ(Probes(), 2U * 2) << "one find verifies all three";
+    EXPECT_EQ(lan.Probes(), 2U * 2) << "one find verifies all three";
     const JsonResults results = SplitJson(out.str());
     ASSERT_EQ(results.lines.size(), 3U) << out.str();
-    EXPECT_EQ(results.lines[0].substr(0, 83),
-              R"({"line":2,"id":"0A1B2C","idx":"1","result":"verified","attempts":1,"reported":{"id")");
+    EXPECT_EQ(
+        results.lines[0].substr(0, 83),
+        R"({"line":2,"id":"0A1B2C","idx":"1","result":"verified","attempts":1,"reported":{"id")");
     EXPECT_EQ(results.summary,
               R"({"summary":{"verified":3,"unchanged":0,"not_verified":0,"not_sent":0}})");
-    EXPECT_EQ(err.str(), "quernet-cli: apply: 3 verified, 0 unchanged, 0 not verified, 0 not sent\n");
+    EXPECT_EQ(err.str(),
+              "quernet-cli: apply: 3 verified, 0 unchanged, 0 not verified, 0 not sent\n");
 }
 
 TEST_F(CliTest, ApplyAgainSendsNothingAndEveryLineIsUnchanged) {
-    lan.units = {At("0000A1", "10.0.0.21"), At("0000B2", "10.0.0.22")};
+    lan.units = {FakeUnits::At("0000A1", "10.0.0.21"), FakeUnits::At("0000B2", "10.0.0.22")};
     const std::string plan = PlanFile(
         "id,dhcp,ip,netmask,gateway\n"
         "0000A1,0,10.0.0.121,255.255.255.0,10.0.0.254\n"
         "0000B2,0,10.0.0.22,255.255.255.0,10.0.0.254\n");
     ASSERT_EQ(Run({"apply", plan.c_str()}), ExitStatus::Ok) << err.str();
-    EXPECT_EQ(Commands().size(), 2U) << "the changed line only, on both interfaces";
+    EXPECT_EQ(lan.Commands().size(), 2U) << "the changed line only, on both interfaces";
     EXPECT_NE(out.str().find("3     0000B2  1    unchanged  0"), std::string::npos) << out.str();
     sockets.sent.clear();
     out.str("");
@@ -347,28 +328,30 @@ TEST_F(CliTest, ApplyAgainSendsNothingAndEveryLineIsUnchanged) {
 
     EXPECT_EQ(Run({"apply", plan.c_str()}), ExitStatus::Ok) << err.str();
 
-    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(lan.Commands().empty());
     EXPECT_EQ(out.str(),
               "LINE  ID      IDX  RESULT     ATTEMPTS  REPORTED\n"
               "2     0000A1  1    unchanged  0         dhcp 0, ip 10.0.0.121, netmask "
               "255.255.255.0, gateway 10.0.0.254\n"
               "3     0000B2  1    unchanged  0         dhcp 0, ip 10.0.0.22, netmask "
               "255.255.255.0, gateway 10.0.0.254\n");
-    EXPECT_EQ(err.str(), "quernet-cli: apply: 0 verified, 2 unchanged, 0 not verified, 0 not sent\n");
+    EXPECT_EQ(err.str(),
+              "quernet-cli: apply: 0 verified, 2 unchanged, 0 not verified, 0 not sent\n");
 }
 
 TEST_F(CliTest, ApplyDryRunShowsEachLineAndSendsNothing) {
-    lan.units = {At("0000A1", "10.0.0.21"), At("0000B2", "10.0.0.22")};
+    lan.units = {FakeUnits::At("0000A1", "10.0.0.21"), FakeUnits::At("0000B2", "10.0.0.22")};
     const std::string plan = PlanFile(
         "id,dhcp,ip,netmask,gateway\n"
         "0000A1,1,,,\n"
         "0000B2,0,10.0.0.22,255.255.255.0,10.0.0.254\n");
     EXPECT_EQ(Run({"apply", "--dry-run", "--json", plan.c_str()}), ExitStatus::Ok) << err.str();
-    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(lan.Commands().empty());
     std::istringstream lines(out.str());
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_TRUE(line.starts_with(R"({"line":2,"id":"0000A1","idx":"1","name":"Name","result":"to send","reports":{"id":"0000A1","dhcp":false,"ip":"10.0.0.21")"))
+    EXPECT_TRUE(line.starts_with(
+        R"({"line":2,"id":"0000A1","idx":"1","name":"Name","result":"to send","reports":{"id":"0000A1","dhcp":false,"ip":"10.0.0.21")"))
         << line;
     EXPECT_TRUE(line.ends_with(
         R"("planned":{"dhcp":true,"ip":null,"netmask":null,"gateway":null},"command":"0000A1 5 1"})"))
@@ -380,17 +363,17 @@ TEST_F(CliTest, ApplyDryRunShowsEachLineAndSendsNothing) {
 }
 
 TEST_F(CliTest, ApplySkipMissingGoesOnWithTheLinesThatAnswer) {
-    lan.units = {At("0000A1", "10.0.0.21")};
+    lan.units = {FakeUnits::At("0000A1", "10.0.0.21")};
     const std::string plan = PlanFile(
         "id,dhcp,ip,netmask,gateway\n"
         "123456,1,,,\n"
         "0000A1,1,,,\n");
     ASSERT_EQ(Run({"apply", plan.c_str()}), ExitStatus::NotFound);
-    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(lan.Commands().empty());
 
     EXPECT_EQ(Run({"apply", "--skip-missing", plan.c_str()}), ExitStatus::Ok) << err.str();
 
-    EXPECT_EQ(Commands(), std::vector<std::string>(2, "0000A1 5 1"));
+    EXPECT_EQ(lan.Commands(), std::vector<std::string>(2, "0000A1 5 1"));
     EXPECT_NE(out.str().find("2     123456  1    not found  0"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("3     0000A1  1    verified   1"), std::string::npos) << out.str();
     EXPECT_NE(err.str().find("apply: 1 verified, 0 unchanged, 0 not verified, 1 not sent"),
@@ -399,15 +382,15 @@ TEST_F(CliTest, ApplySkipMissingGoesOnWithTheLinesThatAnswer) {
 }
 
 TEST_F(CliTest, ApplyNamesEveryLineWithoutASingleUnitAndSendsNothing) {
-    lan.units = {At("777777", "10.0.0.30"), At("777777", "10.0.0.31"),
-                 At("5E6F70", "10.0.0.12")};
+    lan.units = {FakeUnits::At("777777", "10.0.0.30"), FakeUnits::At("777777", "10.0.0.31"),
+                 FakeUnits::At("5E6F70", "10.0.0.12")};
     const std::string plan = PlanFile(
         "id,dhcp,ip,netmask,gateway\n"
         "5E6F70,1,,,\n"
         "123456,1,,,\n"
         "777777,1,,,\n");
     EXPECT_EQ(Run({"apply", "--skip-missing", plan.c_str()}), ExitStatus::Ambiguous);
-    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(lan.Commands().empty());
     EXPECT_EQ(err.str().find("123456"), std::string::npos) << "skipped: " << err.str();
     EXPECT_NE(err.str().find(plan + ":4:1: two units answer with ID 777777"), std::string::npos)
         << err.str();

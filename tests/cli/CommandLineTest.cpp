@@ -203,10 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, HelpListsEverySubcommandOptionAndExitStatus) {
     const Parsed parsed = Parse({"--help"});
     EXPECT_EQ(StatusOf(parsed), ExitStatus::Ok);
-    for (const char* part : {"quernet-cli find [OPTIONS]:", "quernet-cli set [OPTIONS] ID:",
-                             "quernet-cli apply [OPTIONS] PLAN:", "--interface", "--expect",
-                             "--second-interface", "--verify-timeout", "--dry-run", "--rate",
-                             "--attempts", "--skip-missing"}) {
+    for (const char* part :
+         {"quernet-cli find [OPTIONS]:", "quernet-cli set [OPTIONS] ID:",
+          "quernet-cli apply [OPTIONS] PLAN:", "--interface", "--expect", "--second-interface",
+          "--verify-timeout", "--dry-run", "--rate", "--attempts", "--skip-missing"}) {
         EXPECT_NE(parsed.out.find(part), std::string::npos) << part;
     }
     for (const ExitStatusMeaning& meaning : EXIT_STATUS_MEANINGS) {

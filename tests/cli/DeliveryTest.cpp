@@ -33,18 +33,11 @@ Change Fixed(const std::string& id, const std::string& ip, bool second = false) 
     return change;
 }
 
-FakeUnits::Unit At(const std::string& id, const std::string& ip, bool second = false) {
-    FakeUnits::Unit unit;
-    unit.id = id;
-    unit.ip = ip;
-    unit.gateway = second ? "0.0.0.0" : "10.0.0.254";
-    unit.second = second;
-    return unit;
-}
-
 class DeliveryTest : public testing::Test {
   protected:
-    DeliveryTest() { sockets.interfaces = {{"eth0", Ipv4(10, 0, 0, 1)}, {"eth1", Ipv4(10, 0, 9, 1)}}; }
+    DeliveryTest() {
+        sockets.interfaces = {{"eth0", Ipv4(10, 0, 0, 1)}, {"eth1", Ipv4(10, 0, 9, 1)}};
+    }
 
     /// The first find for `changes`, as set and apply make it, and the unit of each.
     void Survey() {
@@ -71,19 +64,6 @@ class DeliveryTest : public testing::Test {
 
     const cli::LineRecord& Line(std::size_t line) const { return delivery->Book()[line]; }
 
-    /// The commands that went out, each once per interface.
-    std::vector<std::string> Commands() const {
-        std::vector<std::string> commands;
-        for (const FakeSockets::Sent& sent : sockets.sent) {
-            if (sent.data != PROBE) {
-                commands.push_back(sent.data);
-            }
-        }
-        return commands;
-    }
-
-    std::size_t Probes() const { return sockets.sent.size() - Commands().size(); }
-
     FakeSockets sockets;
     FakeUnits lan{sockets, UNIT_HOST};
     std::ostringstream out;
@@ -97,7 +77,7 @@ class DeliveryTest : public testing::Test {
 };
 
 TEST_F(DeliveryTest, UnitThatLostItsCommandGetsItAgainAndOnlyIt) {
-    lan.units = {At("0000A1", "10.0.0.21"), At("0000B2", "10.0.0.22")};
+    lan.units = {FakeUnits::At("0000A1", "10.0.0.21"), FakeUnits::At("0000B2", "10.0.0.22")};
     lan.units[1].commandsToLose = 1;
     changes = {Fixed("0000A1", "10.0.0.121"), Fixed("0000B2", "10.0.0.122")};
 
@@ -109,13 +89,13 @@ TEST_F(DeliveryTest, UnitThatLostItsCommandGetsItAgainAndOnlyIt) {
     EXPECT_EQ(Line(1).attempts, 2);
     const std::string a = "0000A1 5 0 10.00.00.121 255.255.255.00 10.00.00.254";
     const std::string b = "0000B2 5 0 10.00.00.122 255.255.255.00 10.00.00.254";
-    EXPECT_EQ(Commands(), (std::vector<std::string>{a, a, b, b, b, b}))
+    EXPECT_EQ(lan.Commands(), (std::vector<std::string>{a, a, b, b, b, b}))
         << "each command on both interfaces; the second attempt to 0000B2 only";
     EXPECT_EQ(lan.units[1].commands.size(), 1U);
 }
 
 TEST_F(DeliveryTest, UnitThatIgnoresCommandsHasEveryAttemptAndReportsWhatItHas) {
-    lan.units = {At("DEAF01", "10.0.0.40")};
+    lan.units = {FakeUnits::At("DEAF01", "10.0.0.40")};
     lan.units[0].deaf = true;
     changes = {Fixed("DEAF01", "10.0.0.41")};
     DeliveryOptions options;
@@ -130,7 +110,7 @@ TEST_F(DeliveryTest, UnitThatIgnoresCommandsHasEveryAttemptAndReportsWhatItHas) 
 }
 
 TEST_F(DeliveryTest, UnitAsPlannedGetsNothingTheOtherItsCommand) {
-    lan.units = {At("0000A1", "10.0.0.21"), At("0000B2", "10.0.0.22")};
+    lan.units = {FakeUnits::At("0000A1", "10.0.0.21"), FakeUnits::At("0000B2", "10.0.0.22")};
     changes = {Fixed("0000A1", "10.0.0.21"), Fixed("0000B2", "10.0.0.122")};
 
     EXPECT_EQ(Deliver(), Delivery::Ending::Done);
@@ -143,13 +123,13 @@ TEST_F(DeliveryTest, UnitAsPlannedGetsNothingTheOtherItsCommand) {
 }
 
 TEST_F(DeliveryTest, PlanAlreadyInForceCostsOneFind) {
-    lan.units = {At("0000A1", "10.0.0.21"), At("0000B2", "10.0.0.22")};
+    lan.units = {FakeUnits::At("0000A1", "10.0.0.21"), FakeUnits::At("0000B2", "10.0.0.22")};
     changes = {Fixed("0000A1", "10.0.0.21"), Fixed("0000B2", "10.0.0.22")};
 
     EXPECT_EQ(Deliver(), Delivery::Ending::Done);
 
-    EXPECT_TRUE(Commands().empty());
-    EXPECT_EQ(Probes(), 2U) << "the first find's probe on both interfaces";
+    EXPECT_TRUE(lan.Commands().empty());
+    EXPECT_EQ(lan.Probes(), 2U) << "the first find's probe on both interfaces";
     EXPECT_EQ(sockets.Now(), milliseconds(100)) << "the find ends after the pass that heard all";
 }
 
@@ -169,7 +149,7 @@ class DeliveryPaceTest : public DeliveryTest, public testing::WithParamInterface
 TEST_P(DeliveryPaceTest, CommandsGoOutAtTheRate) {
     sockets.interfaces.resize(GetParam().interfaces);
     for (const char* id : {"0000A1", "0000A2", "0000A3", "0000A4"}) {
-        lan.units.push_back(At(id, "10.0.0.20"));
+        lan.units.push_back(FakeUnits::At(id, "10.0.0.20"));
         changes.push_back(Fixed(id, "10.0.0.120"));
     }
     DeliveryOptions options;
@@ -194,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeliveryTest, UnitThatLostTheProbeIsHeardOnTheNextAndNotSentAgain) {
-    lan.units = {At("0000B2", "10.0.0.22")};
+    lan.units = {FakeUnits::At("0000B2", "10.0.0.22")};
     changes = {Fixed("0000B2", "10.0.0.122")};
     Survey();
     lan.units[0].probesToLose = 1;  // the first probe after its command
@@ -205,13 +185,13 @@ TEST_F(DeliveryTest, UnitThatLostTheProbeIsHeardOnTheNextAndNotSentAgain) {
     EXPECT_EQ(Line(0).state, LineState::Verified);
     EXPECT_EQ(Line(0).attempts, 1);
     EXPECT_EQ(lan.units[0].commands.size(), 1U);
-    // Its countdown, then five passes of 100 ms with nothing new, the probe again and the pass
+    // Its countdown, then three passes of 100 ms with nothing new, the probe again and the pass
     // that heard it.
-    EXPECT_EQ(sockets.Now() - start, milliseconds(1500 + 500 + 100));
+    EXPECT_EQ(sockets.Now() - start, milliseconds(1500 + 300 + 100));
 }
 
 TEST_F(DeliveryTest, BothInterfacesOfAUnitGoInTwoWavesWithTheCountdownBetween) {
-    lan.units = {At("0A1B2C", "10.0.0.10"), At("0A1B2C", "10.0.1.10", true)};
+    lan.units = {FakeUnits::At("0A1B2C", "10.0.0.10"), FakeUnits::At("0A1B2C", "10.0.1.10", true)};
     changes = {Fixed("0A1B2C", "10.0.1.99", true), Fixed("0A1B2C", "10.0.0.99")};
 
     EXPECT_EQ(Deliver(), Delivery::Ending::Done);
@@ -225,7 +205,7 @@ TEST_F(DeliveryTest, BothInterfacesOfAUnitGoInTwoWavesWithTheCountdownBetween) {
 }
 
 TEST_F(DeliveryTest, UnitSilentAfterItsCommandIsSentAgainThenLookedForUntilTheTimeout) {
-    lan.units = {At("0000A1", "10.0.0.21")};
+    lan.units = {FakeUnits::At("0000A1", "10.0.0.21")};
     changes = {Fixed("0000A1", "10.0.0.121")};
     Survey();
     lan.units[0].probesToLose = 1000;  // gone after its command
@@ -244,7 +224,7 @@ TEST_F(DeliveryTest, UnitSilentAfterItsCommandIsSentAgainThenLookedForUntilTheTi
 }
 
 TEST_F(DeliveryTest, WithoutVerifyingOneAttemptAndNoWait) {
-    lan.units = {At("0000A1", "10.0.0.21")};
+    lan.units = {FakeUnits::At("0000A1", "10.0.0.21")};
     changes = {Fixed("0000A1", "10.0.0.121")};
     Survey();
     const std::size_t pauses = sockets.Lines("wait").size();
@@ -255,11 +235,11 @@ TEST_F(DeliveryTest, WithoutVerifyingOneAttemptAndNoWait) {
 
     EXPECT_EQ(Line(0).state, LineState::Sent);
     EXPECT_EQ(sockets.Lines("wait").size(), pauses);
-    EXPECT_EQ(Probes(), 2U);
+    EXPECT_EQ(lan.Probes(), 2U);
 }
 
 TEST_F(DeliveryTest, ResendThatEveryInterfaceRefusesIsANetworkFailure) {
-    lan.units = {At("0000A1", "10.0.0.21"), At("0000B2", "10.0.0.22")};
+    lan.units = {FakeUnits::At("0000A1", "10.0.0.21"), FakeUnits::At("0000B2", "10.0.0.22")};
     changes = {Fixed("0000A1", "10.0.0.121"), Fixed("0000B2", "10.0.0.122")};
     // Two probes, the first command on both interfaces, then the second command on both.
     sockets.Fail(FakeSockets::Call::SendTo, 5, EPERM);

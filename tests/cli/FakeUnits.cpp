@@ -27,8 +27,26 @@ std::string FakeUnits::ReplyOf(const Unit& unit) {
            (unit.second ? SECOND_INTERFACE : FIRST_INTERFACE);
 }
 
-long FakeUnits::SendTo(SocketHandle s, std::string_view data, Ipv4Address to,
-                       std::uint16_t port) {
+FakeUnits::Unit FakeUnits::At(const std::string& id, const std::string& ip, bool second) {
+    Unit unit;
+    unit.id = id;
+    unit.ip = ip;
+    unit.gateway = second ? "0.0.0.0" : "10.0.0.254";
+    unit.second = second;
+    return unit;
+}
+
+std::vector<std::string> FakeUnits::Commands() const {
+    std::vector<std::string> commands;
+    for (const FakeSockets::Sent& sent : fake_.sent) {
+        if (sent.data != PROBE) {
+            commands.push_back(sent.data);
+        }
+    }
+    return commands;
+}
+
+long FakeUnits::SendTo(SocketHandle s, std::string_view data, Ipv4Address to, std::uint16_t port) {
     const std::size_t before = fake_.sent.size();
     const long result = fake_.SendTo(s, data, to, port);
     const bool heard = fake_.sent.size() > before && result == static_cast<long>(data.size()) &&

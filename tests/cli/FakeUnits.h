@@ -42,6 +42,13 @@ class FakeUnits final : public Sockets {
 
     /// The reply `unit` sends to a probe.
     static std::string ReplyOf(const Unit& unit);
+    /// `id` at `ip`/24 with gateway 10.0.0.254; a second interface has none.
+    static Unit At(const std::string& id, const std::string& ip, bool second = false);
+
+    /// Every datagram sent that is not a probe, in order: each command once per interface.
+    std::vector<std::string> Commands() const;
+    /// How many probes were sent, on every interface.
+    std::size_t Probes() const { return fake_.sent.size() - Commands().size(); }
 
     bool Startup() override { return fake_.Startup(); }
     SocketHandle Socket() override { return fake_.Socket(); }
@@ -51,8 +58,7 @@ class FakeUnits final : public Sockets {
         return fake_.InterfaceList(s);
     }
     bool Bind(SocketHandle s, Ipv4Address address) override { return fake_.Bind(s, address); }
-    long SendTo(SocketHandle s, std::string_view data, Ipv4Address to,
-                std::uint16_t port) override;
+    long SendTo(SocketHandle s, std::string_view data, Ipv4Address to, std::uint16_t port) override;
     long RecvFrom(SocketHandle s, std::span<char> buffer, Ipv4Address& from) override {
         return fake_.RecvFrom(s, buffer, from);
     }
