@@ -14,6 +14,7 @@
 #include "Delivery.h"
 #include "DeliveryOutput.h"
 #include "Plan.h"
+#include "ShownText.h"
 #include "Subcommands.h"
 #include "TargetedFind.h"
 
@@ -24,15 +25,15 @@ namespace {
 std::variant<Plan, ExitStatus> ReadPlanFile(Session& session, const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        session.err << PROGRAM << ": apply: cannot read " << path << ": " << std::strerror(errno)
-                    << '\n';
+        session.err << PROGRAM << ": apply: cannot read " << ShownUtf8(path) << ": "
+                    << std::strerror(errno) << '\n';
         return ExitStatus::Usage;
     }
     std::ostringstream text;
     text << file.rdbuf();
     Plan plan = ReadPlan(text.str());
     for (const PlanError& error : plan.errors) {
-        session.err << path << ':' << error.at.line << ':' << error.at.column << ": "
+        session.err << ShownUtf8(path) << ':' << error.at.line << ':' << error.at.column << ": "
                     << error.message << '\n';
     }
     if (!plan.errors.empty()) {
@@ -55,7 +56,8 @@ std::variant<std::vector<const FoundUnit*>, ExitStatus> CheckBeforeSending(
         const Target target = index.FindTarget(change);
         const bool skipped = target.match == Match::NotFound && request.skipMissing;
         if (target.match != Match::Found && !skipped) {
-            const std::string where = request.plan + ':' + std::to_string(change.idAt->line) + ':' +
+            const std::string where = ShownUtf8(request.plan) + ':' +
+                                      std::to_string(change.idAt->line) + ':' +
                                       std::to_string(change.idAt->column);
             TellNoTarget(session, change, target, where);
             ambiguous = ambiguous || target.match == Match::Ambiguous;
