@@ -111,6 +111,67 @@ ErrorOr<Received> RecvFrom(int fd, std::span<char> buffer, int flags) {
     }
 }
 
+ErrorOr<int> TcpSocket() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return LastError();
+    }
+    return fd;
+}
+
+ErrorOr<> Listen(int fd, int backlog) {
+    if (listen(fd, backlog) != 0) {
+        return LastError();
+    }
+    return {};
+}
+
+ErrorOr<Accepted> Accept(int fd) {
+    for (;;) {
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        const int connection = accept4(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength,
+                                       SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (connection >= 0) {
+            return Accepted{connection, EndpointOf(peer)};
+        }
+        if (errno != EINTR) {
+            return LastError();
+        }
+    }
+}
+
+ErrorOr<std::size_t> Receive(int fd, std::span<char> buffer) {
+    for (;;) {
+        const ssize_t length = recv(fd, buffer.data(), buffer.size(), 0);
+        if (length >= 0) {
+            return static_cast<std::size_t>(length);
+        }
+        if (errno != EINTR) {
+            return LastError();
+        }
+    }
+}
+
+ErrorOr<std::size_t> Send(int fd, std::string_view data) {
+    for (;;) {
+        const ssize_t sent = send(fd, data.data(), data.size(), MSG_NOSIGNAL);
+        if (sent >= 0) {
+            return static_cast<std::size_t>(sent);
+        }
+        if (errno != EINTR) {
+            return LastError();
+        }
+    }
+}
+
+ErrorOr<> ShutdownWrite(int fd) {
+    if (shutdown(fd, SHUT_WR) != 0) {
+        return LastError();
+    }
+    return {};
+}
+
 void Close(int fd) {
     close(fd);
 }

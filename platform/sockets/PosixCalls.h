@@ -45,6 +45,29 @@ struct Received {
 /// One datagram; `flags` as recvfrom takes them (MSG_DONTWAIT, ...).
 ErrorOr<Received> RecvFrom(int fd, std::span<char> buffer, int flags = 0);
 
+// TCP, for the web pages of simulated units.
+
+/// A new IPv4 TCP socket, non-blocking and closed on exec.
+ErrorOr<int> TcpSocket();
+
+ErrorOr<> Listen(int fd, int backlog);
+
+struct Accepted {
+    int fd;
+    Endpoint from;
+};
+/// A connection that waits on the listening `fd`, non-blocking and closed on exec.
+ErrorOr<Accepted> Accept(int fd);
+
+/// Bytes read from a connection; 0 at its end.
+ErrorOr<std::size_t> Receive(int fd, std::span<char> buffer);
+
+/// Bytes sent on a connection. A peer that has gone gives EPIPE, never SIGPIPE.
+ErrorOr<std::size_t> Send(int fd, std::string_view data);
+
+/// Nothing more will be sent on the connection.
+ErrorOr<> ShutdownWrite(int fd);
+
 /// Closes `fd`. The descriptor is released whatever close reports, and a UDP socket holds no
 /// unsent data that an error could stand for, so there is nothing to report.
 void Close(int fd);
