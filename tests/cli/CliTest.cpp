@@ -267,14 +267,16 @@ TEST_F(CliTest, FindNamesAnInterfaceThatRefusedAndListsWhatTheOthersHeard) {
 }
 
 TEST_F(CliTest, AnInterfaceThatRefusesEveryOperationIsToldOnce) {
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
-    Answer(Reply("5E6F70", '1', "10.0.0.12", "255.255.255.0", "10.0.0.254"),
-           FIND + milliseconds(1500 + 50));
-    // eth1 refuses every datagram: the probe of each find and the command.
-    for (const int call : {2, 4, 6}) {
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
+    // Every datagram goes out on eth0, then eth1: eth1 refuses the probes of each find and the
+    // command.
+    constexpr int SENDS = 20;
+    for (int call = 2; call <= SENDS; call += 2) {
         sockets.Fail(FakeSockets::Call::SendTo, call, EPERM);
     }
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp"}), ExitStatus::Ok) << err.str();
+    ASSERT_LT(sockets.Lines("sendto").size(), static_cast<std::size_t>(SENDS));
+    EXPECT_EQ(lan.Commands().size(), 1U) << "the command went out on eth0 only";
     EXPECT_EQ(err.str(),
               "quernet-cli: the network failed on eth1 (10.0.9.1): sendto failed with "
               "error 1 (Operation not permitted)\n");
@@ -556,9 +558,7 @@ TEST_F(CliTest, CsvOfFormulaLikeIdsOpensAsTextAndAppliesToTheSameUnits) {
 
     out.str("");
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        Answer(
-            Reply(ids[i], '0', "10.0.0." + std::to_string(20 + i), "255.255.255.0", "10.0.0.254"),
-            FIND + milliseconds(10 + i));
+        lan.units.push_back(FakeUnits::At(ids[i], "10.0.0." + std::to_string(20 + i)));
     }
     EXPECT_EQ(Run({"apply", "--dry-run", PlanFile(csv).c_str()}), ExitStatus::Ok) << err.str();
     for (const std::string& id : ids) {
