@@ -24,7 +24,7 @@ namespace quernet::cli {
 
 /// The command for a change to `target`: its ID as the unit sent it, its Idx.
 ConfigCommand CommandFor(const Change& change, const FoundUnit& target);
-ConfigCommand CommandFor(const Change& change, const UnitFields& target);
+ConfigCommand CommandFor(const Change& change, const UnitFields& fields);
 
 class Delivery {
   public:
