@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Latin1Text.h"
+#include "ShownText.h"
 
 namespace quernet::test {
 
@@ -22,7 +22,7 @@ std::string LogText(const nlohmann::json& entry, const std::string& key) {
         return value.dump();
     }
     const auto& text = value.get_ref<const std::string&>();
-    return Utf8ToLatin1(text).value_or(text);
+    return cli::Utf8ToLatin1(text).value_or(text);
 }
 
 std::string LogField(const std::string& line, const std::string& key) {

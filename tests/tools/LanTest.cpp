@@ -20,17 +20,17 @@
 
 #include "ExitCodes.h"
 #include "LanLog.h"
-#include "Latin1Text.h"
 #include "LogLine.h"
 #include "NetnsGuard.h"
 #include "Options.h"
+#include "ShownText.h"
 #include "TestFiles.h"
 
 namespace quernet::test {
 namespace {
 
 namespace fs = std::filesystem;
-using quernet::sim::LogLineText;
+using quernet::cli::JsonLine;
 using namespace std::string_literals;
 
 std::size_t Count(const std::string& text, const std::string& fragment) {
@@ -157,12 +157,10 @@ class LanTest : public testing::Test {
     }
 
     static std::string Received(const std::string& from, const std::string& bytes) {
-        return LogLineText({{"from", from}, {"bytes", Latin1ToUtf8(bytes)}}) + '\n';
+        return JsonLine({{"from", from}, {"bytes", cli::Latin1ToUtf8(bytes)}}) + '\n';
     }
 
-    static std::string Mark(const std::string& text) {
-        return LogLineText({{"mark", text}}) + '\n';
-    }
+    static std::string Mark(const std::string& text) { return JsonLine({{"mark", text}}) + '\n'; }
 
     /// Where a unit's reply comes from: its host, or loopback when every unit lives there.
     std::string From(const std::string& host) const { return mode == "root" ? host : "127.0.0.1"; }
@@ -219,10 +217,10 @@ TEST_F(LanTest, Command6WithoutTheTrailerTokenIsRejected) {
     const std::string unchanged =
         "0A1B2C 0 10.0.1.10       255.255.255.0   0.0.0.0         Lab\0 1\0"s;
     EXPECT_NE(run.out.find(Received(From("10.0.0.10"), unchanged)), std::string::npos) << run.out;
-    const std::string rejected = LogLineText({{"event", "rejected"},
-                                              {"unit", "0A1B2C"},
-                                              {"reason", "wrong trailer token"},
-                                              {"bytes", command}});
+    const std::string rejected = JsonLine({{"event", "rejected"},
+                                           {"unit", "0A1B2C"},
+                                           {"reason", "wrong trailer token"},
+                                           {"bytes", command}});
     EXPECT_NE(Log().find(rejected.substr(0, rejected.size() - 1) + ','), std::string::npos)
         << Log();
 }
@@ -439,7 +437,7 @@ TEST_F(LanTest, FieldConditionsWithoutIpNetnsAreRefused) {
         std::vector<std::string> lan{"--mode", "user"};
         lan.insert(lan.end(), condition.begin(), condition.end());
         const Outcome run = Run(Netlab(lan, {"/bin/true"}));
-        EXPECT_EQ(run.status, 3) << condition.front() << ": " << run.err;
+        EXPECT_EQ(run.status, EXIT_NO_NAMESPACE) << condition.front() << ": " << run.err;
         EXPECT_NE(run.err.find("need ip netns"), std::string::npos) << run.err;
     }
 }

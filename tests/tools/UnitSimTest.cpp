@@ -10,13 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "DottedAddress.h"
+#include "ExitCodes.h"
 #include "HttpPage.h"
-#include "Latin1Text.h"
+#include "LanLog.h"
 #include "LogLine.h"
 #include "LossDraw.h"
 #include "Options.h"
 #include "ReceivedCommand.h"
 #include "ReplyText.h"
+#include "ShownText.h"
 #include "SimUnit.h"
 #include "Simulator.h"
 #include "UnitQueue.h"
@@ -200,7 +202,7 @@ class SimulatorRun {
   public:
     explicit SimulatorRun(std::vector<SimUnit> units, const Behaviour& behaviour = Slow())
         : simulator(std::move(units), behaviour, start,
-                    [this](const LogLine& line) { log.push_back(LogLineText(line)); }) {}
+                    [this](const LogLine& line) { log.push_back(cli::JsonLine(line)); }) {}
 
     /// The default behaviour with a restart of 800 ms.
     static Behaviour Slow() {
@@ -315,8 +317,24 @@ TEST(SimulatorFaultTest, UnitThatIgnoresCommandsAnswersAsBefore) {
 }
 
 TEST(LogLineTest, EscapesEveryByteThatIsNotPlainAscii) {
-    EXPECT_EQ(LogLineText({{"bytes", Latin1ToUtf8("a\"b\\c\0\x1f\x7f\xe9~"s)}, {"n", -3}}),
+    EXPECT_EQ(cli::JsonLine({{"bytes", cli::Latin1ToUtf8("a\"b\\c\0\x1f\x7f\xe9~"s)}, {"n", -3}}),
               R"({"bytes":"a\"b\\c\u0000\u001f\u007f\u00e9~","n":-3})");
+}
+
+TEST(LogLineTest, TheTestsReadBackEveryByte) {
+    std::string bytes;
+    for (int byte = 0; byte < 256; ++byte) {
+        bytes += static_cast<char>(byte);
+    }
+    const std::string line = cli::JsonLine({{"event", "reply"},
+                                            {"bytes", cli::Latin1ToUtf8(bytes)},
+                                            {"quote", "\",\"x\":\""},
+                                            {"n", 7}});
+    EXPECT_EQ(test::LogField(line, "bytes"), bytes);
+    EXPECT_EQ(test::LogField(line, "quote"), "\",\"x\":\"");
+    EXPECT_EQ(test::LogField(line, "x"), "") << "not a field, only text inside one";
+    EXPECT_EQ(test::LogField(line, "n"), "7");
+    EXPECT_EQ(test::LogField("not JSON", "event"), "");
 }
 
 // --- the small-unit model ------------------------------------------------------------------
@@ -745,6 +763,9 @@ TEST(OptionsTest, HelpListsEveryOption) {
           "dropped-overheard", "appeared",        "left",           "http (from, to"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
+    EXPECT_NE(usage.find(std::to_string(EXIT_NO_NAMESPACE) + " not in a private network namespace"),
+              std::string::npos)
+        << usage;
 }
 
 TEST(OptionsTest, ReceiveBufferHoldsACommandBurstForEveryUnit) {

@@ -20,10 +20,10 @@
 #include <thread>
 
 #include "ExitCodes.h"
-#include "Latin1Text.h"
 #include "LogLine.h"
 #include "NetnsGuard.h"
 #include "PosixCalls.h"
+#include "ShownText.h"
 #include "UdpSocket.h"
 #include "UnitProtocol.h"
 
@@ -48,8 +48,8 @@ void Listen(int fd, int ms) {
         char address[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &from, address, sizeof address);
         const std::string_view bytes(buffer.data(), received.Value().stored);
-        std::cout << quernet::sim::LogLineText(
-                         {{"from", address}, {"bytes", quernet::Latin1ToUtf8(bytes)}})
+        std::cout << quernet::cli::JsonLine(
+                         {{"from", address}, {"bytes", quernet::cli::Latin1ToUtf8(bytes)}})
                   << std::endl;
     }
 }
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         } else if (step == "listen") {
             Listen(fd, std::atoi(value.c_str()));
         } else if (step == "mark") {
-            std::cout << quernet::sim::LogLineText({{"mark", quernet::Latin1ToUtf8(value)}})
+            std::cout << quernet::cli::JsonLine({{"mark", quernet::cli::Latin1ToUtf8(value)}})
                       << std::endl;
         } else if (step == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(value.c_str())));

@@ -1,8 +1,8 @@
 #include "HttpPage.h"
 
 #include "DottedAddress.h"
-#include "Latin1Text.h"
 #include "ReplyText.h"
+#include "ShownText.h"
 
 namespace quernet::sim {
 namespace {
@@ -61,7 +61,7 @@ std::string EscapeHtml(std::string_view text) {
 
 /// A unit's bytes on the page.
 std::string PageText(std::string_view bytes) {
-    return EscapeHtml(ShownText(bytes));
+    return EscapeHtml(cli::ShownText(bytes));
 }
 
 std::string Response(int status, std::string_view contentType, std::string_view body,

@@ -10,7 +10,7 @@
 
 #include "DottedAddress.h"
 #include "HttpPage.h"
-#include "Latin1Text.h"
+#include "ShownText.h"
 
 namespace quernet::sim {
 namespace {
@@ -188,12 +188,12 @@ void HttpServer::Answer(Connection& connection, const HttpAnswer& answer,
     LogLine line{{"event", "http"},
                  {"from", EndpointText(connection.from)},
                  {"to", EndpointText(connection.to)},
-                 {"request", Latin1ToUtf8(answer.requestLine)},
+                 {"request", cli::Latin1ToUtf8(answer.requestLine)},
                  {"status", answer.status}};
     if (answer.status == 200) {
         LogLine ids = LogLine::array();
         for (const SimUnit* unit : units) {
-            ids.push_back(Latin1ToUtf8(unit->id));
+            ids.push_back(cli::Latin1ToUtf8(unit->id));
         }
         line["units"] = std::move(ids);
     }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "ExitCodes.h"
+
 namespace quernet::sim {
 namespace {
 
@@ -18,7 +20,7 @@ constexpr std::size_t COLUMN = 24;  // where the options' descriptions start in 
 constexpr const char* DESCRIPTION =
     R"(Simulates units on UDP port 8001: answers the probe "0 1 " with one datagram per unit
 interface and carries out configuration commands 5 and 6. Runs only inside a network
-namespace made for it (exit 3 otherwise). Logs one JSON object per line on stdout.)";
+namespace made for it. Logs one JSON object per line on stdout.)";
 
 constexpr const char* FOOTER = R"(SPEC is blank-separated key=value fields:
   id=HEX        1 to 16 hexadecimal digits (required); or any bytes but a blank, written with
@@ -54,11 +56,17 @@ Log: one object per line, with "event", "t_ms" (since the start) and "sim" (the 
   (reason, bytes), restarted, appeared and left (unit), dropped-busy (unit, queue, bytes) and
   dropped-loss (unit, bytes): a probe or a command lost for the unit it was meant for,
   dropped-overheard (busy, loss: how many units lost a command meant for another, bytes),
-  http (from, to, request, status, units). "bytes" and the IDs hold each byte as the
-  character of that number.
+  http (from, to, request, status: 0 when nothing was asked, units; error). "bytes" and the
+  IDs hold each byte as the character of that number.
+)";
 
-Exit status: 0 on SIGINT or SIGTERM, 1 socket failure, 2 bad arguments, 3 not in a private
-network namespace.)";
+/// The last lines of --help, with the statuses of the one table they are written in.
+std::string ExitStatusText() {
+    return "\nExit status: 0 on SIGINT or SIGTERM, " + std::to_string(EXIT_FAILED) +
+           " socket failure, " + std::to_string(EXIT_USAGE) + " bad arguments,\n" +
+           std::to_string(EXIT_NO_NAMESPACE) +
+           " not in a private network namespace (nothing was sent).";
+}
 
 bool ReadUnitFile(const std::string& path, std::vector<SimUnit>& units, std::string& error) {
     std::ifstream file(path);
@@ -137,7 +145,7 @@ struct Values {
 /// come, so that the units keep the order they were given in.
 void Describe(CLI::App& app, Options& options, Values& values) {
     app.description(DESCRIPTION);
-    app.footer(FOOTER);
+    app.footer(FOOTER + ExitStatusText());
     app.formatter(std::make_shared<ManualFormatter>());
     app.get_formatter()->column_width(COLUMN);
     // As in the hand-written parser before: an option given again replaces its value, so that

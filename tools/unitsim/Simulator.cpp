@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "DottedAddress.h"
-#include "Latin1Text.h"
 #include "ReplyText.h"
+#include "ShownText.h"
 #include "UnitProtocol.h"
 
 namespace quernet::sim {
@@ -47,7 +47,7 @@ Simulator::Simulator(std::vector<SimUnit> units, const Behaviour& behaviour,
 }
 
 LogLine Simulator::Event(std::string_view event, std::size_t index) const {
-    return {{"event", event}, {"unit", Latin1ToUtf8(units_[index].id)}};
+    return {{"event", event}, {"unit", cli::Latin1ToUtf8(units_[index].id)}};
 }
 
 bool Simulator::ModelOn() const {
@@ -60,8 +60,8 @@ std::vector<Reply> Simulator::OnDatagram(std::string_view bytes, std::string_vie
     OnTime(now);
     const bool probe = bytes == PROBE;
     log_({{"event", probe ? "probe" : "command"},
-          {"from", Latin1ToUtf8(from)},
-          {"bytes", Latin1ToUtf8(bytes)}});
+          {"from", cli::Latin1ToUtf8(from)},
+          {"bytes", cli::Latin1ToUtf8(bytes)}});
     if (probe) {
         return AnswerProbe(bytes, now);
     }
@@ -101,7 +101,7 @@ bool Simulator::LogLoss(const Heard& heard, std::size_t index, std::string_view 
             break;
     }
     if (bytes != PROBE || heard.outcome != Heard::Outcome::Restarting) {
-        line["bytes"] = Latin1ToUtf8(bytes);
+        line["bytes"] = cli::Latin1ToUtf8(bytes);
     }
     log_(std::move(line));
     return true;
@@ -157,7 +157,7 @@ void Simulator::Overhear(std::string_view bytes, const std::vector<std::size_t>&
         log_({{"event", "dropped-overheard"},
               {"busy", busy},
               {"loss", lost},
-              {"bytes", Latin1ToUtf8(bytes)}});
+              {"bytes", cli::Latin1ToUtf8(bytes)}});
     }
 }
 
@@ -172,14 +172,14 @@ void Simulator::TakeCommand(std::string_view bytes, Clock::time_point now) {
     if (addressed == byShownId_.end()) {
         log_({{"event", "ignored"},
               {"reason", "no unit with this ID"},
-              {"bytes", Latin1ToUtf8(bytes)}});
+              {"bytes", cli::Latin1ToUtf8(bytes)}});
         return;
     }
     for (const std::size_t index : addressed->second) {
         if (states_[index].presence != Presence::There) {
             LogLine line = Event("skipped", index);
             line["reason"] = "not there";
-            line["bytes"] = Latin1ToUtf8(bytes);
+            line["bytes"] = cli::Latin1ToUtf8(bytes);
             log_(std::move(line));
             continue;
         }
@@ -199,7 +199,7 @@ void Simulator::TakeCommand(std::string_view bytes, Clock::time_point now) {
             Apply(index, command, heard.at);
             continue;
         }
-        line["bytes"] = Latin1ToUtf8(bytes);
+        line["bytes"] = cli::Latin1ToUtf8(bytes);
         log_(std::move(line));
     }
 }

@@ -17,10 +17,10 @@
 #include "DottedAddress.h"
 #include "ExitCodes.h"
 #include "HttpServer.h"
-#include "Latin1Text.h"
 #include "NetnsGuard.h"
 #include "Options.h"
 #include "PosixCalls.h"
+#include "ShownText.h"
 #include "Simulator.h"
 #include "UnitProtocol.h"
 #include "UnitSocket.h"
@@ -40,12 +40,12 @@ class LogWriter {
 
     void operator()(LogLine line) const {
         if (!label_.empty()) {
-            line["sim"] = quernet::Latin1ToUtf8(label_);
+            line["sim"] = quernet::cli::Latin1ToUtf8(label_);
         }
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_);
         line["t_ms"] = elapsed.count();
-        const std::string text = quernet::sim::LogLineText(line) + '\n';
+        const std::string text = quernet::cli::JsonLine(line) + '\n';
         for (std::size_t done = 0; done < text.size();) {
             const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
             if (n < 0 && errno == EINTR) {
@@ -175,10 +175,10 @@ class Runner {
             const std::string& bytes = next.reply.bytes;
             const auto sent = quernet::posix::SendTo(fd_, bytes, next.to);
             LogLine line{{"event", sent ? "reply" : "reply-failed"},
-                         {"unit", quernet::Latin1ToUtf8(next.reply.unitId)},
+                         {"unit", quernet::cli::Latin1ToUtf8(next.reply.unitId)},
                          {"interface", next.reply.interface},
                          {"to", AddressText(next.to)},
-                         {"bytes", quernet::Latin1ToUtf8(bytes)}};
+                         {"bytes", quernet::cli::Latin1ToUtf8(bytes)}};
             if (!sent) {
                 line["error"] = std::strerror(sent.Error());
             }
@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
         Runner runner(*options, socket.Value().Fd(), std::move(http));
         return runner.Run(waitMask);
     } catch (const std::exception& e) {
-        // A log line the JSON library refuses: a fault of this program, told before it ends.
+        // Memory that ran out: told, rather than an abort without a word.
         std::cerr << "unitsim: " << e.what() << '\n';
         return quernet::EXIT_FAILED;
     }
