@@ -35,20 +35,23 @@ class Awaited {
         if (missing_.empty()) {
             return AfterPass::End;
         }
-        // A probe after the last pass would have no replies to hear.
-        if (!std::exchange(heard_, false) && pass - lastProbe_ >= gap_ && pass < FIND_PASSES - 1) {
-            lastProbe_ = pass;
-            gap_ *= 2;
-            return AfterPass::ProbeAgain;
+        if (std::exchange(heard_, false) || pass - lastProbe_ < REPROBE_PASSES) {
+            return AfterPass::ListenOn;
         }
-        return AfterPass::ListenOn;
+        // The replies to the last probe have stopped coming.
+        if (pass >= FIND_PASSES - 1 && probes_ >= PROBES_BEFORE_GIVING_UP) {
+            return AfterPass::End;
+        }
+        lastProbe_ = pass;
+        ++probes_;
+        return AfterPass::ProbeAgain;
     }
 
   private:
     std::unordered_set<std::string> missing_;
     bool heard_ = false;  // a new row came in during the pass
     int lastProbe_ = -1;  // the pass after which the last probe went out; the first goes before
-    int gap_ = REPROBE_PASSES;  // passes from the last probe to the next
+    int probes_ = 1;
 };
 
 }  // namespace
@@ -58,6 +61,7 @@ Discovery TargetedFind(Session& session, std::span<const Change* const> changes)
     FindOptions options;
     options.onRow = [&awaited](const std::string& row, const ReplyOrigin&) { awaited.Heard(row); };
     options.afterPass = [&awaited](int pass) { return awaited.After(pass); };
+    options.passes = MAX_PASSES;
     return Discover(session, options);
 }
 

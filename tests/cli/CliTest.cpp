@@ -217,9 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliTest, UnitThatAnswersNoProbeIsNotFoundAfterTheWholeWindow) {
     lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     EXPECT_EQ(Run({"set", "123456", "--dhcp"}), ExitStatus::NotFound);
-    // The probe, then again after 3 passes, 6 more and 12 more; the next would come after the
-    // window.
-    EXPECT_EQ(lan.Probes(), 2U * 4);
+    // The probe, then again every 3 passes; the window holds more than enough of them.
+    EXPECT_EQ(lan.Probes(), 2U * 10);
     EXPECT_EQ(sockets.Now(), milliseconds(3000));
 }
 

@@ -190,6 +190,29 @@ TEST_F(DeliveryTest, UnitThatLostTheProbeIsHeardOnTheNextAndNotSentAgain) {
     EXPECT_EQ(sockets.Now() - start, milliseconds(1500 + 300 + 100));
 }
 
+TEST_F(DeliveryTest, FindThatHearsNewUnitsAllWindowLongProbesAgainAfterIt) {
+    // A new unit every pass for four seconds: the replies to the first probe never stop coming
+    // within the window, so the unit that lost it has its second probe only after it.
+    constexpr std::size_t UNITS = 40;
+    for (std::size_t i = 0; i < UNITS; ++i) {
+        const std::string id = std::to_string(100000 + i);
+        FakeUnits::Unit unit = FakeUnits::At(id, "10.0.0." + std::to_string(100 + i));
+        unit.answersLate = milliseconds(FIND_PASS_MS) * i;
+        lan.units.push_back(unit);
+        changes.push_back(Fixed(id, "10.0.0." + std::to_string(200 + i)));
+    }
+    lan.units[0].probesToLose = 1;
+    const microseconds start = sockets.Now();
+
+    Survey();
+
+    for (std::size_t i = 0; i < UNITS; ++i) {
+        EXPECT_NE(targets[i], nullptr) << lan.units[i].id;
+    }
+    EXPECT_GT(sockets.Now() - start, milliseconds(FIND_PASSES * FIND_PASS_MS));
+    EXPECT_EQ(lan.Probes(), 2U * 2) << "the second probe on both interfaces";
+}
+
 TEST_F(DeliveryTest, BothInterfacesOfAUnitGoInTwoWavesWithTheCountdownBetween) {
     lan.units = {FakeUnits::At("0A1B2C", "10.0.0.10"), FakeUnits::At("0A1B2C", "10.0.1.10", true)};
     changes = {Fixed("0A1B2C", "10.0.1.99", true), Fixed("0A1B2C", "10.0.0.99")};

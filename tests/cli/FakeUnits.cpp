@@ -68,7 +68,7 @@ void FakeUnits::HearProbe() {
             --unit.probesToLose;
             continue;
         }
-        fake_.Queue(0, ReplyOf(unit), REPLY_DELAY, host_);
+        fake_.Queue(0, ReplyOf(unit), REPLY_DELAY + unit.answersLate, host_);
     }
 }
 

@@ -25,6 +25,7 @@ class FakeUnits final : public Sockets {
         bool deaf = false;    // answers, and carries out no command
         bool silentAfterCommand = false;  // answers no probe once it has carried out a command
         int probesToLose = 0;
+        std::chrono::milliseconds answersLate{0};  // beyond REPLY_DELAY
         int commandsToLose = 0;
         // Record: the times (on the fake's clock) at which it heard its commands.
         std::vector<std::chrono::microseconds> commands;
