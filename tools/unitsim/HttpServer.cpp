@@ -140,7 +140,7 @@ bool HttpServer::Step(Connection& connection, Clock::time_point now, const Pages
             // What the client still sends is read and dropped until it closes, so that closing
             // with unread data does not reset the connection before the answer has arrived.
             std::array<char, 2048> discard{};
-            const auto read = posix::Receive(connection.fd, discard);
+            const auto read = posix::Recv(connection.fd, discard);
             return read ? read.Value() > 0 : read.Error() == EAGAIN;
         }
     }
@@ -152,7 +152,7 @@ bool HttpServer::Read(Connection& connection, Clock::time_point now, const Pages
     std::array<char, 2048> buffer{};
     const std::size_t room = MAX_HTTP_REQUEST - connection.received.size();
     const auto read =
-        posix::Receive(connection.fd, std::span(buffer).first(std::min(room, buffer.size())));
+        posix::Recv(connection.fd, std::span(buffer).first(std::min(room, buffer.size())));
     if (!read) {
         if (read.Error() == EAGAIN) {
             return true;
