@@ -150,7 +150,7 @@ TEST_F(CliTest, SetThatTheUnitIgnoresIsSentAgainUpToTheAttempts) {
     lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     lan.units[0].deaf = true;
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--attempts", "3"}), ExitStatus::ReportsOther);
-    EXPECT_EQ(lan.Commands(), std::vector<std::string>(3U * 2, "5E6F70 5 1"));
+    EXPECT_EQ(lan.Commands(), std::vector<std::string>(std::size_t{3} * 2, "5E6F70 5 1"));
     EXPECT_EQ(out.str(),
               "5E6F70: not verified after 3 attempts: the unit reports dhcp 0, ip 10.0.0.12, "
               "netmask 255.255.255.0, gateway 10.0.0.254\n");
