@@ -220,6 +220,21 @@ TEST(CommandLine, HelpListsEverySubcommandOptionAndExitStatus) {
     }
 }
 
+// Scripts test the numbers, so each is pinned here as a literal, apart from the table --help is
+// printed from: renumbering a status must fail a test.
+TEST(CommandLine, ExitStatusNumbersStayPut) {
+    const Parsed parsed = Parse({"--help"});
+    for (const char* line :
+         {"  0  find, doctor: units answered", "  1  a socket could not be",
+          "  2  wrong options or arguments", "  3  find, doctor: no unit",
+          "  4  set, apply: an ID did not answer", "  5  set, apply: two units answer with one ID",
+          "  6  apply: the plan has errors", "  7  set, apply: a unit answered",
+          "  8  set, apply: a unit did not answer again",
+          "  12  find --expect N: some, but fewer"}) {
+        EXPECT_NE(parsed.out.find(line), std::string::npos) << line;
+    }
+}
+
 TEST(CommandLine, SubcommandHelpAndVersion) {
     const Parsed help = Parse({"set", "--help"});
     EXPECT_EQ(StatusOf(help), ExitStatus::Ok);

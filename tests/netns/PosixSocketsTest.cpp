@@ -198,7 +198,9 @@ TEST_F(PosixSocketsTest, WaitReadableWakesWhenADatagramArrives) {
 }
 
 // A pause taken up again with what is left after each of thousands of arrivals ends when the
-// whole pause is over, not a rounding later for each arrival.
+// whole pause is over, not a rounding later for each arrival: a millisecond lost or gained per
+// wake would show as a quarter of a millisecond per wake at least, however late a loaded machine
+// lets the last wake come.
 TEST_F(PosixSocketsTest, APauseResumedAfterEveryArrivalEndsOnTime) {
     const SocketHandle receiver = Endpoint(LOOPBACK);
     const SocketHandle sender = Endpoint(LOOPBACK);
@@ -222,9 +224,9 @@ TEST_F(PosixSocketsTest, APauseResumedAfterEveryArrivalEndsOnTime) {
     const auto paused = Clock::now() - start;
     flood.join();
 
-    EXPECT_GT(wakes, 100) << "the pause should have woken for the arrivals";
+    ASSERT_GT(wakes, 100) << "the pause should have woken for the arrivals";
     EXPECT_GE(paused, 400ms);
-    EXPECT_LT(paused, 600ms) << "after " << wakes << " wakes";
+    EXPECT_LT(paused - 400ms, wakes * 250us) << "after " << wakes << " wakes";
 }
 
 void Ignore(int) {}
