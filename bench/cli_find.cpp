@@ -15,12 +15,11 @@
 #include <vector>
 
 #include "ExitCodes.h"
+#include "MeasuredRun.h"
 #include "NetnsGuard.h"
 #include "RunProgram.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* USAGE =
     "Usage: cli_find --expect N [--window-ms MS] -- QUERNET_CLI ARG...\n"
@@ -38,7 +37,7 @@ std::optional<std::string> UnitKey(const std::string& line) {
     }
 }
 
-double Ms(Clock::duration time) {
+double Ms(quernet::bench::Measured::Seconds time) {
     return std::chrono::duration<double, std::milli>(time).count();
 }
 
@@ -76,28 +75,20 @@ int main(int argc, char** argv) {
         return quernet::EXIT_NO_NAMESPACE;
     }
 
-    const std::vector<std::string> cli(argv + first, argv + argc);
-    const Clock::time_point start = Clock::now();
-    quernet::RunningProgram program(cli);
-    std::optional<Clock::time_point> firstLine;
-    Clock::time_point lastLine = start;
     long lines = 0;
     long invalid = 0;
     std::set<std::string> units;
-    while (const std::optional<std::string> line = program.NextLine()) {
-        lastLine = Clock::now();
-        firstLine = firstLine.value_or(lastLine);
-        ++lines;
-        const auto key = UnitKey(*line);
-        if (!key) {
-            ++invalid;
-            continue;
-        }
-        units.insert(*key);
-    }
-    const quernet::ProgramRun run = program.Wait();
-    std::cerr << run.err;
-    const int exit = run.status;
+    const quernet::bench::Measured run =
+        quernet::bench::MeasuredRun({argv + first, argv + argc}, [&](const std::string& line) {
+            ++lines;
+            const auto key = UnitKey(line);
+            if (!key) {
+                ++invalid;
+                return;
+            }
+            units.insert(*key);
+        });
+    const int exit = run.exit;
 
     std::string command;
     for (int i = first + 1; i < argc; ++i) {
@@ -107,8 +98,8 @@ int main(int argc, char** argv) {
         "[%s] units=%ld lines=%ld distinct=%zu invalid=%ld exit=%d first_line_ms=%.0f "
         "last_line_ms=%.0f window_ms=%ld after_window_ms=%.0f\n",
         command.c_str(), expect, lines, units.size(), invalid, exit,
-        firstLine ? Ms(*firstLine - start) : -1.0, Ms(lastLine - start), windowMs,
-        Ms(lastLine - start) - static_cast<double>(windowMs));
+        run.firstLine ? Ms(*run.firstLine) : -1.0, Ms(run.lastLine), windowMs,
+        Ms(run.lastLine) - static_cast<double>(windowMs));
     const bool complete = exit == 0 && invalid == 0 && static_cast<long>(units.size()) == expect;
     return complete ? 0 : quernet::EXIT_FAILED;
 }

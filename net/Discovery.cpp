@@ -23,12 +23,12 @@ class Listener {
   public:
     enum class Heard {
         More,    // listen on
-        Enough,  // as many unit interfaces as the caller expects have answered
-        Error,   // a receive error ended the run
+        Enough,  // as many unit interfaces as the caller expects have answered, or the caller
+                 // ended the run
+        Error,   // a receive error ended the run, or every endpoint refused to probe again
     };
 
-    Listener(Sockets& sockets, const EndpointSet& endpoints, UnitList& found,
-             const FindOptions& options)
+    Listener(Sockets& sockets, EndpointSet& endpoints, UnitList& found, const FindOptions& options)
         : sockets_(sockets),
           endpoints_(endpoints),
           found_(found),
@@ -44,6 +44,9 @@ class Listener {
             }
             observer.StepFindProgress();
             if (const Heard heard = PauseAndDrain(); heard != Heard::More) {
+                return heard;
+            }
+            if (const Heard heard = AskCaller(pass); heard != Heard::More) {
                 return heard;
             }
         }
@@ -93,6 +96,22 @@ class Listener {
         return Heard::More;
     }
 
+    /// What the caller wants once pass `pass` is over.
+    Heard AskCaller(int pass) {
+        switch (options_.afterPass ? options_.afterPass(pass) : AfterPass::ListenOn) {
+            case AfterPass::ListenOn:
+                break;
+            case AfterPass::ProbeAgain:
+                if (endpoints_.Send(PROBE) == EndpointSet::Sending::AllRefused) {
+                    return Heard::Error;
+                }
+                break;
+            case AfterPass::End:
+                return Heard::Enough;
+        }
+        return Heard::More;
+    }
+
     /// Turns the first `length` bytes of the buffer, received on endpoint `endpoint` from
     /// `from`, into a row and keeps it unless the list has it already; whether it was kept.
     bool Keep(std::size_t length, std::size_t endpoint, Ipv4Address from) {
@@ -108,7 +127,7 @@ class Listener {
     bool Enough() const { return options_.expect > 0 && found_.size() >= options_.expect; }
 
     Sockets& sockets_;
-    const EndpointSet& endpoints_;
+    EndpointSet& endpoints_;
     UnitList& found_;
     UnitCollector collector_;
     const FindOptions& options_;

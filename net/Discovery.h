@@ -33,6 +33,13 @@ struct ReplyOrigin {
     friend bool operator==(const ReplyOrigin&, const ReplyOrigin&) = default;
 };
 
+/// What a run does after a pass, as its caller decides (FindOptions::afterPass).
+enum class AfterPass {
+    ListenOn,
+    ProbeAgain,  // from every endpoint: a unit that lost the probe gets another; the window stays
+    End,         // the caller has heard what it waits for
+};
+
 /// How a run may differ from the window's; the defaults are exactly the window's run.
 struct FindOptions {
     /// Probes and listens only on the interfaces with these names (every address of each);
@@ -46,6 +53,8 @@ struct FindOptions {
     /// it was first heard; `row` is valid during the call only. The rows of one run are all
     /// distinct.
     std::function<void(const std::string& row, const ReplyOrigin& origin)> onRow;
+    /// Called after each pass and its pause with the pass's number (from 0); unset: ListenOn.
+    std::function<AfterPass(int pass)> afterPass;
 };
 
 /// Broadcasts the probe from every local interface and collects the replies into `found`,

@@ -1,6 +1,7 @@
 #include "EndpointSet.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "UnitProtocol.h"
@@ -41,15 +42,30 @@ EndpointSet::Opening EndpointSet::Open(std::string_view datagram,
             Refuse(interface, RefusedAt::Bind, sockets_.LastError());
             continue;
         }
-        const long sent = sockets_.SendTo(endpoint, datagram, LIMITED_BROADCAST, UNIT_PORT);
-        if (sent != static_cast<long>(datagram.size())) {
-            Refuse(interface, RefusedAt::Send, sent == SOCKET_ERROR ? sockets_.LastError() : 0);
+        if (!SendFrom(endpoint, interface, datagram)) {
             continue;
         }
         endpoints_.push_back(endpoint);
         interfaces_.push_back(interface);
     }
     return endpoints_.empty() && firstRefusal_ ? Opening::AllRefused : Opening::Open;
+}
+
+EndpointSet::Sending EndpointSet::Send(std::string_view datagram) {
+    if (endpoints_.empty()) {
+        return Sending::Sent;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < endpoints_.size(); ++i) {
+        if (SendFrom(endpoints_[i], interfaces_[i], datagram)) {
+            std::swap(endpoints_[kept], endpoints_[i]);
+            std::swap(interfaces_[kept], interfaces_[i]);
+            ++kept;
+        }
+    }
+    endpoints_.erase(endpoints_.begin() + static_cast<std::ptrdiff_t>(kept), endpoints_.end());
+    interfaces_.erase(interfaces_.begin() + static_cast<std::ptrdiff_t>(kept), interfaces_.end());
+    return kept == 0 ? Sending::AllRefused : Sending::Sent;
 }
 
 std::span<const SocketHandle> EndpointSet::Endpoints() const {
@@ -90,6 +106,16 @@ bool EndpointSet::MakeSocket() {
     // A socket that would block freezes the run in its receive calls, and one without
     // broadcast cannot send the probe: neither becomes an endpoint.
     return sockets_.SetNonBlocking(s) && sockets_.AllowBroadcast(s);
+}
+
+bool EndpointSet::SendFrom(SocketHandle endpoint, const LocalInterface& interface,
+                           std::string_view datagram) {
+    const long sent = sockets_.SendTo(endpoint, datagram, LIMITED_BROADCAST, UNIT_PORT);
+    if (sent == static_cast<long>(datagram.size())) {
+        return true;
+    }
+    Refuse(interface, RefusedAt::Send, sent == SOCKET_ERROR ? sockets_.LastError() : 0);
+    return false;
 }
 
 void EndpointSet::Refuse(const LocalInterface& interface, RefusedAt step, int error) {

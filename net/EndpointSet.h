@@ -25,6 +25,12 @@ class EndpointSet {
         AllRefused,         // every interface refused, nothing was sent; no box yet
     };
 
+    enum class Sending {
+        Sent,        // out on every endpoint that did not refuse, at least one; also when the set
+                     // never had an endpoint
+        AllRefused,  // every endpoint refused, nothing was sent; no box yet
+    };
+
     EndpointSet(Sockets& sockets, NetObserver& observer);
     ~EndpointSet();
     EndpointSet(const EndpointSet&) = delete;
@@ -36,6 +42,10 @@ class EndpointSet {
     /// interface whose socket cannot be made, bound or sent on is refused (the observer hears of
     /// each) and the next one is tried. What was made stays open until Close.
     Opening Open(std::string_view datagram, std::span<const std::string> only = {});
+
+    /// Sends `datagram` again from every endpoint, in order: a later command of a batch, or the
+    /// probe again. An endpoint whose send fails is refused as in Open and left out from then on.
+    Sending Send(std::string_view datagram);
 
     /// The endpoints that are bound and have sent, in interface order.
     std::span<const SocketHandle> Endpoints() const;
@@ -51,6 +61,9 @@ class EndpointSet {
     /// A new non-blocking, broadcast-enabled socket at the back of made_; false when none could
     /// be made so (one that was made is kept for Close all the same).
     bool MakeSocket();
+    /// Sends `datagram` to the units from `endpoint`; when that fails, refuses `interface`.
+    bool SendFrom(SocketHandle endpoint, const LocalInterface& interface,
+                  std::string_view datagram);
     /// Leaves `interface` out: refused at `step` with `error`.
     void Refuse(const LocalInterface& interface, RefusedAt step, int error);
 

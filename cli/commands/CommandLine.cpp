@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -20,6 +21,9 @@ using std::chrono::milliseconds;
 
 constexpr double MAX_WAIT_SECONDS = 600;
 constexpr double MAX_VERIFY_SECONDS = 3600;
+constexpr int MAX_ATTEMPTS = 100;
+constexpr double MIN_RATE = 0.01;
+constexpr double MAX_RATE = 1e6;
 
 constexpr const char* DESCRIPTION =
     "Finds Oltrix Web-Server units on the local Ethernet by UDP broadcast and changes their IP "
@@ -42,7 +46,10 @@ constexpr const char* EXAMPLES = R"(Examples:
   quernet-cli apply --dry-run plan.csv
                               check the plan and the units and show the commands, sending nothing
   quernet-cli apply plan.csv
-                              send, wait, verify: one result per unit
+                              send what differs, paced; verify; send again what did not
+                              take: one result per line
+  quernet-cli apply plan.csv
+                              again: every line "unchanged", nothing sent
   sudo quernet-cli plan --where-ip 192.168.1.100 --range 10.0.0.100-10.0.0.199 \
       --netmask 255.255.255.0 --gateway 10.0.0.254 > plan.csv
                               a free address each for the units at the factory address,
@@ -90,11 +97,15 @@ unit interface reports it, this computer has it, or, as root, a host on the
 link of the interface the unit answered on answers an ARP probe for it
 (without root the link is not probed, and that is said). Each refusal names
 its rule and who holds the address; --force RULE lets that one pass and says
-so. Sends what the window's "Send" sends, from every local IPv4
+so. Sends nothing either when the unit already reports the configuration asked
+for ("unchanged"). Sends what the window's "Send" sends, from every local IPv4
 interface, waits as long as the window's countdown (1.5 s for a unit's first
-interface, 9 s otherwise), then finds again until the unit reports the new
-configuration or the verify timeout has passed. Prints "verified", "not
-verified: the unit reports ..." or "not verified: not seen again".
+interface, 9 s otherwise) and finds again; while the unit reports something
+else or is not heard, sends again, up to --attempts commands in all. Then finds
+again until the unit is heard or the verify timeout has passed. Prints
+"unchanged", "verified after N attempts", "not verified after N attempts: the
+unit reports ..." or "...: not seen again". With --dry-run: what the unit
+reports, what is planned (or "unchanged") and the command, sending nothing.
 )";
 
 constexpr const char* APPLY_FOOTER =
@@ -114,12 +125,36 @@ exit status 6), IDs given twice, fixed addresses given twice, IDs that do not
 answer, IDs that two units answer with, and new IPs in use as for set (exit
 status 9). A swap is no conflict: an IP that a unit of the plan moves off may
 go to another. --force RULE lets a rule (or address-in-use) pass and says so.
+With --skip-missing, the lines whose ID does not answer are "not found" and the
+rest goes on.
 
-Then every unit gets its command and the longest countdown passes once; a unit
-with both interfaces in the plan gets its second command after that countdown
-(a unit hears nothing while it takes over a change), and one more countdown
-passes. Finds then verify all changes together. One result per line of the
-plan: verified, reports other, not seen or not sent.
+A plan is the state the units should be in. A line whose unit already reports
+its configuration is "unchanged" and gets nothing, so a plan applied again
+changes nothing. The other lines get their commands, no faster than --rate a
+second, then the longest countdown passes and a find shows which units took
+them. The lines whose unit reports something else or was not heard get their
+command again, up to --attempts commands each, each attempt paced and followed
+by its countdown and find. A unit with both interfaces in the plan gets its
+second command after a countdown (a unit hears nothing while it takes over a
+change). After the last attempt, finds go on for the units not heard until the
+verify timeout.
+
+Every unit on the segment hears every command, once for each interface of this
+computer that it goes out on, and the probes of the finds: the rate protects
+the slowest unit, not this computer. The default lets each unit hear 1,000
+datagrams a second: 1,000 commands a second from one interface, 500 from two.
+A small unit that takes 200 us for each datagram it hears and holds 8 it has not
+yet taken in (5,000 a second) is then busy a fifth of the time, and a pause of
+this computer that brings a few commands together never fills its queue. At
+that rate 20,000 units get their commands in 20 s.
+
+One result per line of the plan: verified (and after how many attempts),
+unchanged, reports other (what the unit reports after the last attempt), not
+seen, not found or not sent. Then the summary on standard error: how many
+verified, unchanged, not verified and not sent; with --json also as the last
+object, {"summary": {...}}. With --dry-run: for each line the ID, the unit's
+name, what it reports now, what is planned (or "unchanged") and the command,
+sending nothing.
 )";
 
 constexpr const char* PLAN_FOOTER =
@@ -267,6 +302,8 @@ struct SetOptions {
     std::string netmask;
     std::string gateway;
     bool secondInterface = false;
+    bool dryRun = false;
+    int attempts = DEFAULT_ATTEMPTS;
     bool noVerify = false;
     double verifySeconds = 0;
     std::vector<std::string> force;
@@ -281,8 +318,10 @@ std::variant<Request, ExitStatus> CheckSet(const SetOptions& options, std::ostre
     request.change.id = options.id;
     request.change.secondInterface = options.secondInterface;
     request.change.dhcp = options.dhcp;
-    request.verify = !options.noVerify;
-    request.verifyTimeout = Seconds(options.verifySeconds);
+    request.dryRun = options.dryRun;
+    request.delivery.attempts = options.noVerify ? 1 : options.attempts;
+    request.delivery.verifyTimeout =
+        options.noVerify ? std::nullopt : std::optional(Seconds(options.verifySeconds));
     request.force = options.force;
     if (options.dhcp) {
         return request;
@@ -454,12 +493,29 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
     gatewayOption->needs(ipOption);
     setCommand->add_flag("--second-interface", set.secondInterface,
                          "Address the unit's second interface (Idx 2): IP and netmask only");
-    auto* noVerifyFlag =
-        setCommand->add_flag("--no-verify", set.noVerify, "Send, and do not wait or find again");
+    const auto addDryRun = [](CLI::App* command, bool& dryRun) {
+        command->add_flag("--dry-run", dryRun,
+                          "Check and show what the unit reports, what is planned and the command; "
+                          "send nothing");
+    };
+    addDryRun(setCommand, set.dryRun);
+    const auto addAttempts = [](CLI::App* command, int& attempts) {
+        return command
+            ->add_option("--attempts", attempts,
+                         "Commands to a unit interface at most, while it reports something else "
+                         "or is not heard (default 5)")
+            ->type_name("N")
+            ->check(CLI::Range(1, MAX_ATTEMPTS));
+    };
+    auto* attemptsOption = addAttempts(setCommand, set.attempts);
+    auto* noVerifyFlag = setCommand->add_flag("--no-verify", set.noVerify,
+                                              "Send once, and do not wait or find again");
+    attemptsOption->excludes(noVerifyFlag);
     const auto addVerifyTimeout = [](CLI::App* command, double& seconds) {
         return command
             ->add_option("--verify-timeout", seconds,
-                         "Find again for this long after the countdown (default 30)")
+                         "After the last attempt, find again this long while a unit is not "
+                         "heard (default 30)")
             ->type_name("SECONDS")
             ->check(FINITE)
             ->check(CLI::Range(0.0, MAX_VERIFY_SECONDS));
@@ -480,13 +536,22 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
     ApplyRequest apply;
     bool applyJson = false;
     double applyVerifySeconds = DEFAULT_VERIFY_TIMEOUT.count() / 1000.0;
-    CLI::App* applyCommand =
-        app.add_subcommand("apply", "Re-address the units of a plan, each change verified");
+    CLI::App* applyCommand = app.add_subcommand(
+        "apply", "Bring the units to the configuration a plan gives them, each change verified");
     applyCommand->footer(APPLY_FOOTER);
     applyCommand->add_option("PLAN", apply.plan, "The plan, a CSV file")->required();
-    applyCommand->add_flag("--dry-run", apply.dryRun,
-                           "Check the plan and the units, print what would be sent, send nothing");
-    applyCommand->add_flag("--json", applyJson, "Results as JSON Lines");
+    addDryRun(applyCommand, apply.dryRun);
+    applyCommand->add_flag("--json", applyJson, "Results as JSON Lines, the summary last");
+    applyCommand
+        ->add_option("--rate", apply.delivery.rate,
+                     "Send no more than N commands a second (default: 1,000 divided by the "
+                     "interfaces they go out on)")
+        ->type_name("N")
+        ->check(FINITE)
+        ->check(CLI::Range(MIN_RATE, MAX_RATE));
+    addAttempts(applyCommand, apply.delivery.attempts);
+    applyCommand->add_flag("--skip-missing", apply.skipMissing,
+                           "Go on without the lines whose ID does not answer (\"not found\")");
     addVerifyTimeout(applyCommand, applyVerifySeconds);
     addForce(applyCommand, apply.force);
 
@@ -578,7 +643,7 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
         return audit;
     }
     apply.format = applyJson ? OutputFormat::JsonLines : OutputFormat::Table;
-    apply.verifyTimeout = Seconds(applyVerifySeconds);
+    apply.delivery.verifyTimeout = Seconds(applyVerifySeconds);
     return apply;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // The command line of quernet-cli: subcommands, options, --help and --version.
 
-#include <chrono>
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
@@ -12,14 +11,12 @@
 
 #include "AddressPool.h"
 #include "Change.h"
+#include "DeliveryOptions.h"
 #include "ExitCodes.h"
 
 namespace quernet::cli {
 
 enum class OutputFormat { Table, JsonLines, Csv };
-
-/// How long a change may take to show before it counts as not seen again.
-inline constexpr std::chrono::milliseconds DEFAULT_VERIFY_TIMEOUT{30000};
 
 struct FindRequest {
     OutputFormat format = OutputFormat::Table;
@@ -30,16 +27,17 @@ struct FindRequest {
 
 struct SetRequest {
     Change change;
-    bool verify = true;
-    std::chrono::milliseconds verifyTimeout = DEFAULT_VERIFY_TIMEOUT;
+    bool dryRun = false;
+    DeliveryOptions delivery;        // no verify timeout: --no-verify
     std::vector<std::string> force;  // the rules (and address-in-use) let pass
 };
 
 struct ApplyRequest {
     std::string plan;
     bool dryRun = false;
+    bool skipMissing = false;                   // lines whose ID does not answer are left out
     OutputFormat format = OutputFormat::Table;  // Table or JsonLines
-    std::chrono::milliseconds verifyTimeout = DEFAULT_VERIFY_TIMEOUT;
+    DeliveryOptions delivery;
     std::vector<std::string> force;  // the rules (and address-in-use) let pass
 };
 

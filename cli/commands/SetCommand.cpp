@@ -1,17 +1,54 @@
-// set: one unit interface gets DHCP or fixed addresses, and the change is verified.
+// set: one unit interface gets DHCP or fixed addresses, unless it has them already, and the
+// change is verified.
 
 #include <ostream>
+#include <sstream>
+#include <string>
 
 #include "AddressUse.h"
 #include "CommonChecks.h"
-#include "Discover.h"
+#include "Delivery.h"
+#include "DeliveryOutput.h"
 #include "Refusal.h"
-#include "SendAndVerify.h"
 #include "ShownText.h"
 #include "Subcommands.h"
+#include "TargetedFind.h"
 #include "UnitOutput.h"
 
 namespace quernet::cli {
+namespace {
+
+std::string Attempts(int attempts) {
+    return std::to_string(attempts) + (attempts == 1 ? " attempt" : " attempts");
+}
+
+/// The result in a sentence, after the ID.
+std::string Result(const LineRecord& record, const SetRequest& request) {
+    const auto reported = [&] { return ReportedConfiguration(record.reported->Fields()); };
+    switch (record.state) {
+        case LineState::Unchanged:
+            return "unchanged: " + reported();
+        case LineState::Verified:
+            return "verified after " + Attempts(record.attempts) + ": " + reported();
+        case LineState::ReportsOther:
+            return "not verified after " + Attempts(record.attempts) + ": the unit reports " +
+                   reported();
+        case LineState::NotSeen: {
+            std::ostringstream within;
+            within << request.delivery.verifyTimeout.value_or(DEFAULT_VERIFY_TIMEOUT).count() /
+                          1000.0;
+            return "not verified after " + Attempts(record.attempts) + ": not seen again within " +
+                   within.str() + " s";
+        }
+        case LineState::ToSend:
+        case LineState::Sent:
+        case LineState::NotFound:
+            break;
+    }
+    return std::string(StateWord(record.state));
+}
+
+}  // namespace
 
 ExitStatus Set(Session& session, const SetRequest& request) {
     const Change& change = request.change;
@@ -25,7 +62,9 @@ ExitStatus Set(Session& session, const SetRequest& request) {
         session.err << PROGRAM << ": set: nothing was sent\n";
         return ExitStatus::Usage;
     }
-    const Discovery discovery = Discover(session, {});
+    const Change* changes[] = {&change};
+    const Discovery discovery =
+        TargetedFind(session, changes, ListensWholeWindow({&change, 1}, request.force));
     if (discovery.result == FindResult::Failed) {
         return ExitStatus::NetworkFailure;
     }
@@ -42,35 +81,18 @@ ExitStatus Set(Session& session, const SetRequest& request) {
         return ExitStatus::InUse;
     }
 
-    const Delivery delivery =
-        SendAndVerify(session, {&change, 1}, {&target.unit, 1}, discovery.units.size(),
-                      request.verify ? std::optional(request.verifyTimeout) : std::nullopt);
-    const ChangeOutcome& outcome = delivery.outcomes.front();
-    const std::string id = ShownText(target.unit->Fields().id);
-    if (!outcome.sent) {
-        return delivery.networkFailed ? ExitStatus::NetworkFailure : ExitStatus::Usage;
+    Delivery delivery(session, {&change, 1}, {&target.unit, 1}, request.delivery);
+    if (request.dryRun) {
+        WriteDryRun(session.out, false, delivery);
+        return ExitStatus::Ok;
     }
-    if (!request.verify) {
-        session.out << id << ": sent\n";
-        return delivery.networkFailed ? ExitStatus::NetworkFailure : ExitStatus::Ok;
+    const Delivery::Ending ending = delivery.Run();
+    const LineRecord& record = delivery.Book()[0];
+    if (record.attempts > 0 || record.state == LineState::Unchanged) {
+        session.out << ShownText(target.unit->Fields().id) << ": " << Result(record, request)
+                    << '\n';
     }
-    const Verification& verification = outcome.verification;
-    switch (verification.verdict) {
-        case Verdict::Verified:
-            session.out << id
-                        << ": verified: " << ReportedConfiguration(verification.reported->Fields())
-                        << '\n';
-            return ExitStatus::Ok;
-        case Verdict::ReportsOther:
-            session.out << id << ": not verified: the unit reports "
-                        << ReportedConfiguration(verification.reported->Fields()) << '\n';
-            return ExitStatus::ReportsOther;
-        case Verdict::NotSeen:
-            break;
-    }
-    session.out << id << ": not verified: not seen again within "
-                << request.verifyTimeout.count() / 1000.0 << " s\n";
-    return delivery.networkFailed ? ExitStatus::NetworkFailure : ExitStatus::NotSeenAgain;
+    return DeliveryStatus(delivery, ending);
 }
 
 }  // namespace quernet::cli

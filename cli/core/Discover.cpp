@@ -12,9 +12,13 @@ Discovery Discover(Session& session, FindOptions options) {
         std::size_t rank;
     };
     std::unordered_map<std::string, Heard> heard;
-    options.onRow = [&](const std::string& row, const ReplyOrigin& origin) {
+    options.onRow = [&, callerOnRow = std::move(options.onRow)](const std::string& row,
+                                                                const ReplyOrigin& origin) {
         heard.emplace(row, Heard{origin, heard.size()});
         session.reporter.Heard();
+        if (callerOnRow) {
+            callerOnRow(row, origin);
+        }
     };
     UnitList rows;
     Discovery discovery;

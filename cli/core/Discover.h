@@ -17,6 +17,7 @@ struct Discovery {
     std::vector<std::size_t> heard;  // for each unit interface, how many were heard before it
 };
 
+/// The caller's onRow, if any, hears each row too.
 Discovery Discover(Session& session, FindOptions options);
 
 }  // namespace quernet::cli

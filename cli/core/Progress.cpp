@@ -26,8 +26,9 @@ void Progress::Waiting(std::chrono::milliseconds left) {
     Show("waiting for the units to take over: " + Seconds(left));
 }
 
-void Progress::Applying(std::size_t done, std::size_t total) {
-    Show("applying: " + std::to_string(done) + " of " + std::to_string(total) + " units");
+void Progress::Applying(int attempt, std::size_t done, std::size_t total) {
+    Show("applying: " + std::to_string(done) + " of " + std::to_string(total) + " commands" +
+         (attempt > 1 ? ", attempt " + std::to_string(attempt) : ""));
 }
 
 void Progress::Show(const std::string& text) {

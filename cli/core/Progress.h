@@ -18,7 +18,8 @@ class Progress {
 
     void Finding(std::chrono::milliseconds listened, std::size_t units);
     void Waiting(std::chrono::milliseconds left);
-    void Applying(std::size_t done, std::size_t total);
+    /// `done` of the `total` commands of an attempt (counted from 1) have gone out.
+    void Applying(int attempt, std::size_t done, std::size_t total);
 
     /// Takes the line away, so that what follows starts on a clean one.
     void Clear();

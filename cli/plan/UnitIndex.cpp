@@ -13,7 +13,9 @@ bool SameAddress(std::string_view reported, const std::string& sent) {
     return address && address == ParseUnitAddress(sent);
 }
 
-bool CarriedOut(const Change& change, const UnitFields& fields) {
+}  // namespace
+
+bool ReportsPlanned(const Change& change, const UnitFields& fields) {
     if (change.dhcp) {
         return fields.dhcp == "1";
     }
@@ -23,6 +25,15 @@ bool CarriedOut(const Change& change, const UnitFields& fields) {
             (fields.dhcp == "0" && SameAddress(fields.gateway, sent.gateway)));
 }
 
+std::string IdKey(std::string_view id) {
+    std::string key(id);
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    return key;
+}
+
+namespace {
+
 /// The key of an ID given with fewer digits than a unit's ID has, with the leading zeros that a
 /// spreadsheet takes away from what looks like a number put back.
 std::string KeyWithZeros(std::string_view id) {
@@ -30,13 +41,6 @@ std::string KeyWithZeros(std::string_view id) {
 }
 
 }  // namespace
-
-std::string IdKey(std::string_view id) {
-    std::string key(id);
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    return key;
-}
 
 UnitIndex::UnitIndex(std::span<const FoundUnit> units) {
     for (const FoundUnit& unit : units) {
@@ -87,7 +91,7 @@ Verification UnitIndex::Verify(const Change& change) const {
         return {};
     }
     const auto carriedOut = std::find_if(candidates.begin(), candidates.end(), [&](auto* entry) {
-        return CarriedOut(change, entry->fields);
+        return ReportsPlanned(change, entry->fields);
     });
     const Entry* reported = carriedOut != candidates.end() ? *carriedOut : candidates.front();
     return {carriedOut != candidates.end() ? Verdict::Verified : Verdict::ReportsOther,

@@ -40,6 +40,11 @@ struct Verification {
 /// An ID as units are told apart by it: whatever the case of its letters, as unit keys do.
 std::string IdKey(std::string_view id);
 
+/// Whether a unit interface that reports `fields` is as `change` plans it: DHCP on, or the
+/// planned addresses compared as numbers (the gateway only for a first interface, the only one
+/// that gets it).
+bool ReportsPlanned(const Change& change, const UnitFields& fields);
+
 class UnitIndex {
   public:
     /// Keeps pointers into `units`, which must outlive the index.
@@ -51,8 +56,8 @@ class UnitIndex {
     /// or both are not.
     Target FindTarget(const Change& change) const;
 
-    /// Whether the find shows `change` carried out: DHCP on, or the addresses sent compared as
-    /// numbers (the gateway only for a first interface, the only one that gets it).
+    /// Whether the find shows `change` carried out: Verified when a unit interface it addresses
+    /// ReportsPlanned.
     Verification Verify(const Change& change) const;
 
   private:

@@ -207,4 +207,10 @@ bool RefuseAddressesInUse(Session& session, std::string_view subcommand,
     return TellRefusals(session.err, inUse, forced);
 }
 
+bool ListensWholeWindow(std::span<const Change> changes, std::span<const std::string> forced) {
+    const bool forcedInUse = std::find(forced.begin(), forced.end(), IN_USE) != forced.end();
+    return !forcedInUse && std::any_of(changes.begin(), changes.end(),
+                                       [](const Change& change) { return !change.dhcp; });
+}
+
 }  // namespace quernet::cli

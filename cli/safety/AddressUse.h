@@ -64,6 +64,10 @@ std::vector<Refusal> AddressesInUse(std::span<const Change> changes,
                                     const AddressBook& book, LinkCheck& link,
                                     std::string_view source);
 
+/// Whether the find before sending must hear every unit for its whole window: a fixed address
+/// is refused when another unit reports it, unless address-in-use is forced.
+bool ListensWholeWindow(std::span<const Change> changes, std::span<const std::string> forced);
+
 /// AddressesInUse against the units of a find and this computer's interfaces, on the session's
 /// link, told: true when an address in use is not let pass by `forced`.
 bool RefuseAddressesInUse(Session& session, std::string_view subcommand,

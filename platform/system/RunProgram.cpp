@@ -145,6 +145,7 @@ ProgramRun RunningProgram::Wait() {
     run_.out = std::move(texts_[0]);
     run_.err = std::move(texts_[1]);
     cpuTime_ = Duration(usage.ru_utime) + Duration(usage.ru_stime);
+    peakKb_ = usage.ru_maxrss;
     return run_;
 }
 

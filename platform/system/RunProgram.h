@@ -42,6 +42,8 @@ class RunningProgram {
 
     /// The processor time (user and system) it used, once Wait() has returned.
     std::chrono::microseconds CpuTime() const { return cpuTime_; }
+    /// Its largest resident set in KiB, once Wait() has returned.
+    long PeakKb() const { return peakKb_; }
 
   private:
     /// Reads what the program has written; `block`: waits until something comes or it ends.
@@ -58,6 +60,7 @@ class RunningProgram {
     bool ended_ = false;
     ProgramRun run_;
     std::chrono::microseconds cpuTime_{0};
+    long peakKb_ = 0;
 };
 
 /// Runs `argv` (argv[0] looked up on PATH) with no input and waits for it.

@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Csv.h"
 #include "JsonLines.h"
 #include "LanLog.h"
 #include "NetnsGuard.h"
@@ -301,9 +304,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliSetTest, UnitThatIgnoresTheCommandIsNotVerified) {
     MarkLog();
     const CliRun run = Cli({"set", "DEAF01", "--ip", "10.0.0.41", "--netmask", "255.255.255.0",
-                            "--verify-timeout", "2"});
+                            "--attempts", "2", "--verify-timeout", "2"});
     EXPECT_EQ(run.status, 7) << run.out << run.err;
-    EXPECT_NE(run.out.find("not verified"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("not verified after 2 attempts"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("10.0.0.40"), std::string::npos) << "what it reports: " << run.out;
     EXPECT_FALSE(NoCommandReceived());
     EXPECT_TRUE(Events("applied").empty());
@@ -347,33 +350,155 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"IdWithABlank", {"set", "5E6F70 5 1", "--dhcp"}, 2, "blank"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// --- apply -----------------------------------------------------------------------------------
+// --- apply: 2,000 small units that lose 2 % of what they hear --------------------------------
 
 using CliApplyTest = CliLanTest;
 
-TEST_F(CliApplyTest, TwoHundredUnitsReaddressedFromOnePlan) {
-    // unitsim --count 200: IDs 100000 to 1000C7 at 10.200.0.1 to 10.200.0.200, /16.
-    std::string plan = "id,dhcp,ip,netmask,gateway\n";
-    for (int i = 0; i < 200; ++i) {
-        char line[80];
-        std::snprintf(line, sizeof line, "%06X,0,10.201.%d.%d,255.255.0.0,10.201.255.254\n",
-                      0x100000 + i, i / 100, i % 100 + 1);
-        plan += line;
+/// The results of apply --json by ID, and its summary.
+struct ApplyResults {
+    std::map<std::string, json> lines;
+    json summary;
+};
+
+ApplyResults ReadApplyResults(const std::string& out) {
+    ApplyResults results;
+    for (json& object : JsonLines(out)) {
+        if (object.contains("summary")) {
+            results.summary = std::move(object["summary"]);
+        } else {
+            const std::string id = object["id"];
+            results.lines[id] = std::move(object);
+        }
     }
-    MarkLog();
-    const CliRun run = Cli({"apply", "--json", File("plan.csv", plan)});
-    EXPECT_EQ(run.status, 0) << run.err;
-    const std::vector<json> results = JsonLines(run.out);
-    ASSERT_EQ(results.size(), 200U);
-    for (const json& result : results) {
-        EXPECT_EQ(result["result"], "verified") << result.dump();
-    }
-    EXPECT_EQ(Events("applied").size(), 200U);
-    std::cout << "apply: 200 units re-addressed and verified in " << run.took.count() << " ms\n";
-    RecordProperty("apply_200_ms", std::to_string(run.took.count()));
+    return results;
 }
 
-TEST_F(CliApplyTest, ErrorInLineSevenSendsNothing) {
+/// How many commands the units of the LAN received, by the ID they were for.
+std::map<std::string, int> CommandsById(const std::vector<json>& commands) {
+    std::map<std::string, int> counts;
+    for (const json& command : commands) {
+        const std::string bytes = command["bytes"];
+        ++counts[bytes.substr(0, bytes.find(' '))];
+    }
+    return counts;
+}
+
+TEST_F(CliApplyTest, TwoThousandSmallUnitsReaddressedFromOnePlanThenLeftAsTheyAre) {
+    // unitsim --count 2000: IDs 100000 to 1007CF at 10.200.0.1 to 10.200.7.208, /16; each holds
+    // 8 datagrams, takes 200 us for each and loses 2 % (see CMakeLists.txt).
+    constexpr int UNITS = 2000;
+    std::string plan = "id,dhcp,ip,netmask,gateway\n";
+    for (int i = 0; i < UNITS; ++i) {
+        char line[80];
+        std::snprintf(line, sizeof line, "%06X,0,10.201.%d.%d,255.255.0.0,10.201.255.254\n",
+                      0x100000 + i, i / 200, i % 200 + 1);
+        plan += line;
+    }
+    const std::string planFile = File("plan.csv", plan);
+    MarkLog();
+    const CliRun run = Cli({"apply", "--json", planFile});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const ApplyResults results = ReadApplyResults(run.out);
+    ASSERT_EQ(results.lines.size(), static_cast<std::size_t>(UNITS)) << run.err;
+    int rounds = 0;
+    for (const auto& [id, result] : results.lines) {
+        EXPECT_EQ(result["result"], "verified") << result.dump();
+        rounds = std::max(rounds, result["attempts"].get<int>());
+    }
+    EXPECT_EQ(results.summary["verified"], UNITS) << results.summary.dump();
+    const std::vector<json> sent = Events("command");
+    const std::map<std::string, int> commands = CommandsById(sent);
+    EXPECT_EQ(commands.size(), static_cast<std::size_t>(UNITS));
+    for (const auto& [id, count] : commands) {
+        EXPECT_TRUE(count >= 1 && count <= 5) << id << ": " << count << " commands";
+    }
+    std::cout << "apply: " << UNITS << " small units verified in " << run.took.count() << " ms, "
+              << rounds << " rounds, " << sent.size() << " commands\n";
+    RecordProperty("apply_2000_ms", std::to_string(run.took.count()));
+
+    MarkLog();
+    const CliRun again = Cli({"apply", "--json", planFile});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(NoCommandReceived());
+    const ApplyResults unchanged = ReadApplyResults(again.out);
+    ASSERT_EQ(unchanged.lines.size(), static_cast<std::size_t>(UNITS)) << again.err;
+    for (const auto& [id, result] : unchanged.lines) {
+        EXPECT_EQ(result["result"], "unchanged") << result.dump();
+    }
+    EXPECT_EQ(unchanged.summary["unchanged"], UNITS);
+    std::cout << "apply again: nothing sent, " << again.took.count() << " ms\n";
+}
+
+// --- apply: the typical LAN and a unit that ignores commands ---------------------------------
+
+/// Each case builds its plan from what the units report when it starts, so that the cases pass
+/// in any order on the LAN they share.
+class CliApplyTypicalTest : public CliLanTest {
+  protected:
+    using Fields = std::vector<std::string>;  // id, dhcp, ip, netmask, gateway, idx
+
+    /// The lines of find --csv by "ID IDX".
+    std::map<std::string, Fields> Current() {
+        const CliRun found = Cli({"find", "--csv"});
+        EXPECT_EQ(found.status, 0) << found.err;
+        const cli::CsvReading csv = cli::ReadCsv(found.out);
+        EXPECT_FALSE(csv.errorAt) << csv.error;
+        std::map<std::string, Fields> lines;
+        if (csv.records.empty()) {
+            return lines;
+        }
+        std::map<std::string, std::size_t> column;
+        for (std::size_t i = 0; i < csv.records[0].size(); ++i) {
+            column[csv.records[0][i].text] = i;
+        }
+        for (const cli::CsvRecord& record : std::span(csv.records).subspan(1)) {
+            Fields fields;
+            for (const char* name : {"id", "dhcp", "ip", "netmask", "gateway", "idx"}) {
+                fields.push_back(record.at(column.at(name)).text);
+            }
+            lines[fields[0] + ' ' + fields[5]] = fields;
+        }
+        return lines;
+    }
+
+    /// A plan of a header and these lines.
+    std::string Plan(const std::vector<Fields>& lines) const {
+        std::string text = "id,dhcp,ip,netmask,gateway,idx\n";
+        for (const Fields& fields : lines) {
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                text += (i > 0 ? "," : "") + fields[i];
+            }
+            text += '\n';
+        }
+        return File("plan.csv", text);
+    }
+
+    /// The line with a fixed address next to the one it has (the host part's last bit turned
+    /// over): never the configuration the unit reports.
+    static Fields Moved(Fields fields) {
+        fields[1] = "0";
+        const std::size_t host = fields[2].rfind('.') + 1;
+        fields[2] =
+            fields[2].substr(0, host) + std::to_string(std::stoi(fields[2].substr(host)) ^ 1);
+        return fields;
+    }
+
+    /// The bytes of the command for a moved first interface.
+    static std::string Command(const Fields& fields) {
+        const auto padded = [](const std::string& address) {
+            std::string text;
+            std::istringstream in(address);
+            for (std::string octet; std::getline(in, octet, '.');) {
+                text += (text.empty() ? "" : ".") + (octet.size() == 1 ? "0" + octet : octet);
+            }
+            return text;
+        };
+        return fields[0] + " 5 0 " + padded(fields[2]) + ' ' + padded(fields[3]) + ' ' +
+               padded(fields[4]);
+    }
+};
+
+TEST_F(CliApplyTypicalTest, ErrorInLineSevenSendsNothing) {
     const std::string plan =
         "id,dhcp,ip,netmask,gateway,idx\n"
         "0A1B2C,0,10.0.0.110,255.255.255.0,10.0.0.254,1\n"
@@ -391,56 +516,117 @@ TEST_F(CliApplyTest, ErrorInLineSevenSendsNothing) {
     EXPECT_TRUE(NoCommandReceived());
 }
 
-TEST_F(CliApplyTest, DryRunSendsNothing) {
-    const std::string plan =
-        "id,dhcp,ip,netmask,gateway,idx\n"
-        "5E6F70,0,10.0.0.112,255.255.255.0,10.0.0.254,1\n"
-        "0A1B2C,0,10.0.1.110,255.255.255.0,,2\n";
+TEST_F(CliApplyTypicalTest, DryRunShowsEachLineAndSendsNothing) {
+    auto current = Current();
+    const Fields store = current.at("5E6F70 1");
+    const Fields moved = Moved(store);
+    const std::string plan = Plan({moved, Moved(current.at("0A1B2C 2")), current.at("3C4D5E 1")});
     MarkLog();
-    const CliRun run = Cli({"apply", "--dry-run", File("plan.csv", plan)});
+    const CliRun run = Cli({"apply", "--dry-run", plan});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("5E6F70 5 0 10.00.00.112 255.255.255.00 10.00.00.254"),
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 4U) << run.out;
+    EXPECT_TRUE(lines[0].starts_with("LINE  ID      IDX  NAME")) << lines[0];
+    EXPECT_NE(lines[1].find("Store room"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("dhcp " + store[1] + ", ip " + store[2] + ", netmask " + store[3] +
+                            ", gateway " + store[4]),
               std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("0A1B2C 6 10.00.01.110 255.255.255.00 " + std::string(TRAILER_TOKEN)),
-              std::string::npos)
-        << run.out;
+        << "what it reports: " << lines[1];
+    EXPECT_NE(lines[1].find("dhcp 0, ip " + moved[2]), std::string::npos)
+        << "what is planned: " << lines[1];
+    EXPECT_TRUE(lines[1].ends_with(Command(moved))) << lines[1];
+    EXPECT_NE(lines[2].find("0A1B2C 6 "), std::string::npos) << lines[2];
+    EXPECT_TRUE(lines[2].ends_with(std::string(TRAILER_TOKEN))) << lines[2];
+    EXPECT_NE(lines[3].find("unchanged"), std::string::npos) << lines[3];
     EXPECT_TRUE(NoCommandReceived());
 }
 
-TEST_F(CliApplyTest, RoundTripFindEditApply) {
-    const CliRun found = Cli({"find", "--csv"});
-    ASSERT_EQ(found.status, 0) << found.err;
-    // Every fixed address moves to host part 100 + its old one; DHCP lines stay as they are.
-    std::string plan;
-    for (const std::string& line : Lines(found.out)) {
-        std::vector<std::string> fields;
-        std::istringstream in(line);
-        for (std::string field; std::getline(in, field, ',');) {
-            fields.push_back(field);
+TEST_F(CliApplyTypicalTest, OneLineUnchangedAndOneChangedSendsExactlyOneCommand) {
+    auto current = Current();
+    const Fields moved = Moved(current.at("3C4D5E 1"));
+    const std::string plan = Plan({current.at("5E6F70 1"), moved});
+    MarkLog();
+    const CliRun run = Cli({"apply", "--json", plan});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const ApplyResults results = ReadApplyResults(run.out);
+    EXPECT_EQ(results.lines.at("5E6F70")["result"], "unchanged");
+    EXPECT_EQ(results.lines.at("3C4D5E")["result"], "verified");
+    EXPECT_EQ(results.lines.at("3C4D5E")["attempts"], 1);
+    // Every unit host hears each broadcast: one command went out when each heard exactly one.
+    const auto commands = CommandsByHost();
+    EXPECT_EQ(commands.size(), 5U);
+    for (const auto& [host, received] : commands) {
+        EXPECT_EQ(received, (std::vector<std::string>{"10.0.0.1 " + Command(moved)})) << host;
+    }
+    EXPECT_EQ(run.err, "quernet-cli: apply: 1 verified, 1 unchanged, 0 not verified, 0 not sent\n");
+}
+
+TEST_F(CliApplyTypicalTest, UnitThatIgnoresCommandsReportsOtherAfterTheLastAttempt) {
+    const Fields deaf = Current().at("DEAF01 1");
+    MarkLog();
+    const CliRun run = Cli({"apply", "--json", "--attempts", "3", Plan({Moved(deaf)})});
+    EXPECT_EQ(run.status, 7) << run.err;
+    const ApplyResults results = ReadApplyResults(run.out);
+    const json& result = results.lines.at("DEAF01");
+    EXPECT_EQ(result["result"], "reports other");
+    EXPECT_EQ(result["attempts"], 3);
+    EXPECT_EQ(result["reported"]["ip"], deaf[2]);
+    EXPECT_EQ(results.summary["not_verified"], 1);
+    const auto commands = CommandsByHost();
+    EXPECT_EQ(commands.size(), 5U);
+    for (const auto& [host, received] : commands) {
+        EXPECT_EQ(received.size(), 3U) << host;
+    }
+    EXPECT_TRUE(Events("applied").empty());
+}
+
+TEST_F(CliApplyTypicalTest, SkipMissingSendsTheOthers) {
+    const Fields moved = Moved(Current().at("5E6F70 1"));
+    const std::string plan = Plan({{"123456", "1", "", "", "", "1"}, moved});
+    MarkLog();
+    const CliRun refused = Cli({"apply", plan});
+    EXPECT_EQ(refused.status, 4) << refused.err;
+    EXPECT_TRUE(NoCommandReceived());
+
+    const CliRun run = Cli({"apply", "--json", "--skip-missing", plan});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const ApplyResults results = ReadApplyResults(run.out);
+    EXPECT_EQ(results.lines.at("123456")["result"], "not found");
+    EXPECT_EQ(results.lines.at("5E6F70")["result"], "verified");
+    EXPECT_EQ(results.summary["not_sent"], 1);
+    for (const auto& [host, received] : CommandsByHost()) {
+        EXPECT_EQ(received, (std::vector<std::string>{"10.0.0.1 " + Command(moved)})) << host;
+    }
+}
+
+TEST_F(CliApplyTypicalTest, RoundTripFindEditApply) {
+    // Every fixed address moves to host part 100 + its old one; DHCP lines and the unit that
+    // ignores commands stay as they are.
+    const std::map<std::string, Fields> current = Current();
+    std::vector<Fields> lines;
+    for (auto [key, fields] : current) {
+        if (fields[1] == "0" && fields[0] != "DEAF01") {
+            const std::size_t host = fields[2].rfind('.') + 1;
+            fields[2] =
+                fields[2].substr(0, host) + std::to_string(100 + std::stoi(fields[2].substr(host)));
         }
-        if (fields.at(2) == "0") {  // id,name,dhcp,ip,...
-            const std::size_t host = fields[3].rfind('.') + 1;
-            fields[3] =
-                fields[3].substr(0, host) + std::to_string(100 + std::stoi(fields[3].substr(host)));
-        }
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            plan += (i > 0 ? "," : "") + fields[i];
-        }
-        plan += '\n';
+        lines.push_back(fields);
     }
     MarkLog();
-    const CliRun run = Cli({"apply", "--json", File("plan.csv", plan)});
+    const CliRun run = Cli({"apply", "--json", Plan(lines)});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    const std::vector<json> results = JsonLines(run.out);
-    ASSERT_EQ(results.size(), Lines(found.out).size() - 1);
-    for (const json& result : results) {
-        EXPECT_EQ(result["result"], "verified") << result.dump();
-    }
+    const ApplyResults results = ReadApplyResults(run.out);
+    EXPECT_EQ(results.summary["verified"].get<std::size_t>() +
+                  results.summary["unchanged"].get<std::size_t>(),
+              lines.size())
+        << run.out;
+    EXPECT_EQ(results.lines.at("DEAF01")["result"], "unchanged");
     const std::map<std::string, json> units = FindJson();
-    EXPECT_EQ(units.at("5E6F70 1")["ip"], "10.0.0.112");
-    EXPECT_EQ(units.at("0A1B2C 2")["ip"], "10.0.1.110");
-    EXPECT_EQ(units.at("3C4D5E 1")["dhcp"], true);
+    for (const Fields& fields : lines) {
+        const json& unit = units.at(fields[0] + ' ' + fields[5]);
+        EXPECT_EQ(unit["dhcp"], fields[1] == "1") << fields[0];
+        EXPECT_EQ(unit["ip"], fields[2]) << fields[0];
+    }
 }
 
 // --- safe addresses: the typical LAN, the spare unit F0F0F0 (host 5, 10.0.0.40), and 10.0.0.77

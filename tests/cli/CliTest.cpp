@@ -1,6 +1,7 @@
 // quernet-cli's subcommands on the fake sockets: what goes out when, the countdown, the
-// verification finds, and the exit statuses. The units here are scripted replies that arrive at
-// chosen moments of the fake's clock.
+// verification finds, what is printed and the exit statuses. The units of find are scripted
+// replies that arrive at chosen moments of the fake's clock; those of set and apply answer each
+// probe and take the commands (FakeUnits).
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "FakeLink.h"
 #include "FakeSockets.h"
+#include "FakeUnits.h"
 #include "JsonLines.h"
 #include "Subcommands.h"
 #include "UnitProtocol.h"
@@ -65,23 +67,13 @@ class CliTest : public testing::Test {
 
     ExitStatus Run(std::vector<const char*> args) {
         args.insert(args.begin(), "quernet-cli");
-        cli::Session session(sockets, out, err, false);
+        cli::Session session(lan, out, err, false);
         session.link = &link;
         return cli::RunCommandLine(session, args);
     }
 
-    /// Every datagram sent that was not a probe.
-    std::vector<std::string> Commands() const {
-        std::vector<std::string> commands;
-        for (const FakeSockets::Sent& sent : sockets.sent) {
-            if (sent.data != PROBE) {
-                commands.push_back(sent.data);
-            }
-        }
-        return commands;
-    }
-
-    std::size_t Probes() const { return sockets.sent.size() - Commands().size(); }
+    std::vector<std::string> Commands() const { return lan.Commands(); }
+    std::size_t Probes() const { return lan.Probes(); }
 
     /// `text` as the file `name` in a directory of this test's own, removed after it.
     std::string PlanFile(const std::string& text, const std::string& name = "plan.csv") {
@@ -106,71 +98,87 @@ class CliTest : public testing::Test {
 
     FakeSockets sockets;
     FakeLink link{sockets.log};  // its probes in the sockets' log, in order with the datagrams
+    FakeUnits lan{sockets, UNIT_HOST};
     std::ostringstream out;
     std::ostringstream err;
     std::filesystem::path planDir;
 };
 
-constexpr milliseconds FIND{3000};
+const std::string FIXED_99 = "5E6F70 5 0 10.00.00.99 255.255.255.00 10.00.00.254";
+const std::vector<const char*> SET_99 = {"set",       "5E6F70",        "--ip",      "10.0.0.99",
+                                         "--netmask", "255.255.255.0", "--gateway", "10.0.0.254"};
 
 TEST_F(CliTest, SetSendsTheCommandOnEveryInterfaceWaitsShortlyAndVerifies) {
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
-    // After the first find, the countdown of 1.5 s and the start of the second find.
-    Answer(Reply("5E6F70", '0', "10.0.0.99", "255.255.255.0", "10.0.0.254"),
-           FIND + milliseconds(1500 + 50));
-    EXPECT_EQ(Run({"set", "5E6F70", "--ip", "10.0.0.99", "--netmask", "255.255.255.0", "--gateway",
-                   "10.0.0.254"}),
-              ExitStatus::Ok)
-        << err.str();
-    const std::string command = "5E6F70 5 0 10.00.00.99 255.255.255.00 10.00.00.254";
-    EXPECT_EQ(Commands(), (std::vector<std::string>{command, command}));
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
+    EXPECT_EQ(Run(SET_99), ExitStatus::Ok) << err.str();
+    EXPECT_EQ(lan.Commands(), (std::vector<std::string>{FIXED_99, FIXED_99}));
     EXPECT_EQ(Pauses(), std::vector<std::string>(3, "500ms"));
-    EXPECT_EQ(Probes(), 4U) << "two finds, each on both interfaces";
+    EXPECT_EQ(lan.Probes(), 4U) << "two finds, each on both interfaces";
     EXPECT_EQ(out.str(),
-              "5E6F70: verified: dhcp 0, ip 10.0.0.99, netmask 255.255.255.0, gateway "
+              "5E6F70: verified after 1 attempt: dhcp 0, ip 10.0.0.99, netmask 255.255.255.0, "
+              "gateway 10.0.0.254\n");
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(CliTest, SetOfWhatTheUnitReportsSendsNothing) {
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.99")};
+    EXPECT_EQ(Run(SET_99), ExitStatus::Ok) << err.str();
+    EXPECT_TRUE(lan.Commands().empty());
+    EXPECT_EQ(lan.Probes(), 2U);
+    EXPECT_EQ(out.str(),
+              "5E6F70: unchanged: dhcp 0, ip 10.0.0.99, netmask 255.255.255.0, gateway "
               "10.0.0.254\n");
 }
 
+TEST_F(CliTest, SetDryRunShowsTheUnitThePlanAndTheCommandAndSendsNothing) {
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
+    std::vector<const char*> args = SET_99;
+    args.push_back("--dry-run");
+    EXPECT_EQ(Run(args), ExitStatus::Ok) << err.str();
+    EXPECT_TRUE(lan.Commands().empty());
+    EXPECT_EQ(
+        out.str(),
+        "ID      IDX  NAME  REPORTS" + std::string(58, ' ') + "PLANNED" + std::string(58, ' ') +
+            "COMMAND\n"
+            "5E6F70  1    Name  dhcp 0, ip 10.0.0.12, netmask 255.255.255.0, gateway 10.0.0.254  "
+            "dhcp 0, ip 10.0.0.99, netmask 255.255.255.0, gateway 10.0.0.254  " +
+            FIXED_99 + "\n");
+}
+
 TEST_F(CliTest, SecondInterfaceGetsCommandSixAndTheLongCountdown) {
-    Answer(Reply("0A1B2C", '0', "10.0.1.10", "255.255.255.0", "0.0.0.0", 1), milliseconds(10));
-    Answer(Reply("0A1B2C", '0', "10.0.1.99", "255.255.0.0", "0.0.0.0", 1),
-           FIND + milliseconds(9000 + 50));
+    lan.units = {FakeUnits::At("0A1B2C", "10.0.0.10"), FakeUnits::At("0A1B2C", "10.0.1.10", true)};
     EXPECT_EQ(Run({"set", "0A1B2C", "--second-interface", "--ip", "10.0.1.99", "--netmask",
                    "255.255.0.0"}),
               ExitStatus::Ok)
         << err.str();
-    EXPECT_EQ(Commands().front(),
+    EXPECT_EQ(lan.Commands().front(),
               "0A1B2C 6 10.00.01.99 255.255.00.00 " + std::string(TRAILER_TOKEN));
     EXPECT_EQ(Pauses(), std::vector<std::string>(18, "500ms"));
 }
 
-TEST_F(CliTest, SetFindsAgainUntilTheUnitIsBackThenGivesUp) {
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
-    // Silent while it restarts, then back with what it had: it did not take the change.
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"),
-           FIND + milliseconds(1500) + FIND + milliseconds(50));
-    EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--verify-timeout", "8"}), ExitStatus::ReportsOther);
-    // The first find; then finds to verify until 8 s after the countdown: a silent one, one that
-    // ends as soon as the unit has answered (the next starts when its window would have ended),
-    // and a silent one.
-    EXPECT_EQ(Probes(), 2U * 4);
-    EXPECT_EQ(Pauses().back(), "2950ms");
+TEST_F(CliTest, SetThatTheUnitIgnoresIsSentAgainUpToTheAttempts) {
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
+    lan.units[0].deaf = true;
+    EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--attempts", "3"}), ExitStatus::ReportsOther);
+    EXPECT_EQ(lan.Commands(), std::vector<std::string>(std::size_t{3} * 2, "5E6F70 5 1"));
     EXPECT_EQ(out.str(),
-              "5E6F70: not verified: the unit reports dhcp 0, ip 10.0.0.12, netmask "
-              "255.255.255.0, gateway 10.0.0.254\n");
+              "5E6F70: not verified after 3 attempts: the unit reports dhcp 0, ip 10.0.0.12, "
+              "netmask 255.255.255.0, gateway 10.0.0.254\n");
 }
 
 TEST_F(CliTest, SetNotSeenAgain) {
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
-    EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--verify-timeout", "1"}), ExitStatus::NotSeenAgain);
-    EXPECT_EQ(Probes(), 2U * 2) << "one find to verify: it starts before the timeout";
-    EXPECT_EQ(out.str(), "5E6F70: not verified: not seen again within 1 s\n");
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
+    lan.units[0].silentAfterCommand = true;
+    EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--attempts", "2", "--verify-timeout", "1"}),
+              ExitStatus::NotSeenAgain);
+    EXPECT_EQ(lan.Commands().size(), 2U * 2);
+    EXPECT_EQ(out.str(), "5E6F70: not verified after 2 attempts: not seen again within 1 s\n");
 }
 
 TEST_F(CliTest, SetWithoutVerifyingSendsAndEnds) {
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--no-verify"}), ExitStatus::Ok);
-    EXPECT_EQ(Commands(), (std::vector<std::string>{"5E6F70 5 1", "5E6F70 5 1"}));
+    EXPECT_EQ(lan.Commands(), (std::vector<std::string>{"5E6F70 5 1", "5E6F70 5 1"}));
     EXPECT_TRUE(Pauses().empty());
     EXPECT_EQ(out.str(), "5E6F70: sent\n");
 }
@@ -179,7 +187,7 @@ struct RefusalCase {
     const char* name;
     std::vector<const char*> args;
     ExitStatus status;
-    std::size_t probes;
+    bool finds;  // the units are looked for first
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) {
@@ -189,48 +197,54 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 class CliRefusalTest : public CliTest, public testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(CliRefusalTest, SendsNoCommand) {
-    Answer(Reply("777777", '0', "10.0.0.30", "255.255.255.0", "0.0.0.0"), milliseconds(10));
-    Answer(Reply("777777", '0', "10.0.0.31", "255.255.255.0", "0.0.0.0"), milliseconds(20));
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(30));
+    lan.units = {FakeUnits::At("777777", "10.0.0.30"), FakeUnits::At("777777", "10.0.0.31"),
+                 FakeUnits::At("5E6F70", "10.0.0.12")};
     EXPECT_EQ(Run(GetParam().args), GetParam().status) << err.str();
-    EXPECT_TRUE(Commands().empty());
-    EXPECT_EQ(Probes(), GetParam().probes);
+    EXPECT_TRUE(lan.Commands().empty());
+    EXPECT_EQ(lan.Probes() > 0, GetParam().finds);
     EXPECT_NE(err.str(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliRefusalTest,
     testing::Values(
-        RefusalCase{"UnknownId", {"set", "123456", "--dhcp"}, ExitStatus::NotFound, 2},
-        RefusalCase{"TwoUnitsOneId", {"set", "777777", "--dhcp"}, ExitStatus::Ambiguous, 2},
+        RefusalCase{"UnknownId", {"set", "123456", "--dhcp"}, ExitStatus::NotFound, true},
+        RefusalCase{"TwoUnitsOneId", {"set", "777777", "--dhcp"}, ExitStatus::Ambiguous, true},
         RefusalCase{
             "NoSecondInterface",
             {"set", "5E6F70", "--second-interface", "--ip", "1.2.3.4", "--netmask", "255.0.0.0"},
             ExitStatus::NotFound,
-            2},
-        RefusalCase{"IdWithAControlCharacter", {"set", "5E6F\t0", "--dhcp"}, ExitStatus::Usage, 0},
+            true},
+        RefusalCase{
+            "IdWithAControlCharacter", {"set", "5E6F\t0", "--dhcp"}, ExitStatus::Usage, false},
         RefusalCase{
             "WrongGateway",
             {"set", "5E6F70", "--ip", "1.2.3.4", "--netmask", "255.0.0.0", "--gateway", "1.2"},
             ExitStatus::Usage,
-            0}),
+            false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CliTest, UnitThatAnswersNoProbeIsNotFoundAfterTheWholeWindow) {
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
+    EXPECT_EQ(Run({"set", "123456", "--dhcp"}), ExitStatus::NotFound);
+    // The probe, then again every 3 passes; the window holds more than enough of them.
+    EXPECT_EQ(lan.Probes(), 2U * 10);
+    EXPECT_EQ(sockets.Now(), milliseconds(3000));
+}
+
 TEST_F(CliTest, CommandRefusedOnOneInterfaceGoesOutOnTheOtherWhichIsNamed) {
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
-    Answer(Reply("5E6F70", '1', "10.0.0.12", "255.255.255.0", "10.0.0.254"),
-           FIND + milliseconds(1500 + 50));
-    sockets.Fail(FakeSockets::Call::SendTo, 3, EPERM);  // two probes, then the command on eth0
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
+    sockets.Fail(FakeSockets::Call::SendTo, 4, EPERM);  // two probes, then the command on eth1
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp"}), ExitStatus::Ok) << err.str();
-    EXPECT_EQ(Commands(), std::vector<std::string>{"5E6F70 5 1"});
+    EXPECT_EQ(lan.Commands(), std::vector<std::string>{"5E6F70 5 1"});
     EXPECT_EQ(
         err.str(),
-        "quernet-cli: the network failed on eth0 (10.0.0.1): sendto failed with error 1 (Operation "
+        "quernet-cli: the network failed on eth1 (10.0.9.1): sendto failed with error 1 (Operation "
         "not permitted)\n");
 }
 
 TEST_F(CliTest, CommandThatCannotBeSentOnAnyInterfaceIsANetworkFailure) {
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     // Two probes, then the command on both interfaces: a command that goes out on one of them
     // counts as sent.
     sockets.Fail(FakeSockets::Call::SendTo, 3, EPERM);
@@ -238,6 +252,7 @@ TEST_F(CliTest, CommandThatCannotBeSentOnAnyInterfaceIsANetworkFailure) {
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp"}), ExitStatus::NetworkFailure);
     EXPECT_NE(err.str().find("the network failed"), std::string::npos) << err.str();
     EXPECT_TRUE(Pauses().empty());
+    EXPECT_EQ(out.str(), "");
 }
 
 TEST_F(CliTest, FindThatCannotBindIsANetworkFailure) {
@@ -261,14 +276,16 @@ TEST_F(CliTest, FindNamesAnInterfaceThatRefusedAndListsWhatTheOthersHeard) {
 }
 
 TEST_F(CliTest, AnInterfaceThatRefusesEveryOperationIsToldOnce) {
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
-    Answer(Reply("5E6F70", '1', "10.0.0.12", "255.255.255.0", "10.0.0.254"),
-           FIND + milliseconds(1500 + 50));
-    // eth1 refuses every datagram: the probe of each find and the command.
-    for (const int call : {2, 4, 6}) {
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
+    // Every datagram goes out on eth0, then eth1: eth1 refuses the probes of each find and the
+    // command.
+    constexpr int SENDS = 20;
+    for (int call = 2; call <= SENDS; call += 2) {
         sockets.Fail(FakeSockets::Call::SendTo, call, EPERM);
     }
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp"}), ExitStatus::Ok) << err.str();
+    ASSERT_LT(sockets.Lines("sendto").size(), static_cast<std::size_t>(SENDS));
+    EXPECT_EQ(lan.Commands().size(), 1U) << "the command went out on eth0 only";
     EXPECT_EQ(err.str(),
               "quernet-cli: the network failed on eth1 (10.0.9.1): sendto failed with "
               "error 1 (Operation not permitted)\n");
@@ -290,15 +307,25 @@ TEST_F(CliTest, FindWithNoAnswerHasItsOwnStatus) {
               "may keep units from being found\n");
 }
 
-TEST_F(CliTest, ApplySendsARoundPerInterfaceOfAUnitAndVerifiesAllInOneFind) {
-    Answer(Reply("0A1B2C", '0', "10.0.1.10", "255.255.255.0", "0.0.0.0", 1), milliseconds(10));
-    Answer(Reply("0A1B2C", '0', "10.0.0.10", "255.255.255.0", "10.0.0.254"), milliseconds(11));
-    Answer(Reply("3C4D5E", '1', "10.0.0.57", "255.255.255.0", "10.0.0.254"), milliseconds(12));
-    // The first round and its countdown, the second round and its countdown.
-    const milliseconds after = FIND + milliseconds(1500 + 9000 + 50);
-    Answer(Reply("0A1B2C", '0', "10.0.1.99", "255.255.255.0", "0.0.0.0", 1), after);
-    Answer(Reply("0A1B2C", '0', "10.0.0.99", "255.255.255.0", "10.0.0.254"), after);
-    Answer(Reply("3C4D5E", '0', "10.0.0.98", "255.255.0.0", "0.0.0.0"), after);
+/// The result objects of apply's JSON Lines, the summary apart.
+struct JsonResults {
+    std::vector<std::string> lines;
+    std::string summary;
+};
+
+JsonResults SplitJson(const std::string& text) {
+    JsonResults results;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        (line.starts_with(R"({"summary")") ? results.summary : results.lines.emplace_back()) = line;
+    }
+    return results;
+}
+
+TEST_F(CliTest, ApplySendsAWavePerInterfaceOfAUnitAndVerifiesAllInOneFind) {
+    lan.units = {FakeUnits::At("0A1B2C", "10.0.0.10"), FakeUnits::At("0A1B2C", "10.0.1.10", true),
+                 FakeUnits::At("3C4D5E", "10.0.0.57")};
+    lan.units[2].dhcp = true;
     const std::string plan = PlanFile(
         "id,dhcp,ip,netmask,gateway,idx\n"
         "0a1b2c,0,10.0.0.99,255.255.255.0,10.0.0.254,1\n"
@@ -308,31 +335,105 @@ TEST_F(CliTest, ApplySendsARoundPerInterfaceOfAUnitAndVerifiesAllInOneFind) {
     const std::string first = "0A1B2C 5 0 10.00.00.99 255.255.255.00 10.00.00.254";
     const std::string other = "3C4D5E 5 0 10.00.00.98 255.255.00.00 00.00.00.00";
     const std::string second = "0A1B2C 6 10.00.01.99 255.255.255.00 " + std::string(TRAILER_TOKEN);
-    EXPECT_EQ(Commands(), (std::vector<std::string>{first, first, other, other, second, second}));
-    EXPECT_EQ(Pauses(), std::vector<std::string>(3 + 18, "500ms")) << "each round's countdown";
-    EXPECT_EQ(Probes(), 2U * 2) << "one find verifies all three";
-    const std::vector<nlohmann::json> results = JsonLines(out.str());
+    EXPECT_EQ(lan.Commands(),
+              (std::vector<std::string>{first, first, other, other, second, second}));
+    EXPECT_EQ(Pauses().size(), 1U + 3 + 18) << "pace, then each wave's countdown";
+    EXPECT_EQ(lan.Probes(), 2U * 2) << "one find verifies all three";
+    const JsonResults results = SplitJson(out.str());
+    ASSERT_EQ(results.lines.size(), 3U) << out.str();
     EXPECT_EQ(
-        std::count_if(results.begin(), results.end(),
-                      [](const nlohmann::json& result) { return result["result"] == "verified"; }),
-        3)
-        << out.str();
+        results.lines[0].substr(0, 83),
+        R"({"line":2,"id":"0A1B2C","idx":"1","result":"verified","attempts":1,"reported":{"id")");
+    EXPECT_EQ(results.summary,
+              R"({"summary":{"verified":3,"unchanged":0,"not_verified":0,"not_sent":0}})");
+    EXPECT_EQ(err.str(),
+              "quernet-cli: apply: 3 verified, 0 unchanged, 0 not verified, 0 not sent\n");
+}
+
+TEST_F(CliTest, ApplyAgainSendsNothingAndEveryLineIsUnchanged) {
+    lan.units = {FakeUnits::At("0000A1", "10.0.0.21"), FakeUnits::At("0000B2", "10.0.0.22")};
+    const std::string plan = PlanFile(
+        "id,dhcp,ip,netmask,gateway\n"
+        "0000A1,0,10.0.0.121,255.255.255.0,10.0.0.254\n"
+        "0000B2,0,10.0.0.22,255.255.255.0,10.0.0.254\n");
+    ASSERT_EQ(Run({"apply", plan.c_str()}), ExitStatus::Ok) << err.str();
+    EXPECT_EQ(lan.Commands().size(), 2U) << "the changed line only, on both interfaces";
+    EXPECT_NE(out.str().find("3     0000B2  1    unchanged  0"), std::string::npos) << out.str();
+    sockets.sent.clear();
+    out.str("");
+    err.str("");
+
+    EXPECT_EQ(Run({"apply", plan.c_str()}), ExitStatus::Ok) << err.str();
+
+    EXPECT_TRUE(lan.Commands().empty());
+    EXPECT_EQ(out.str(),
+              "LINE  ID      IDX  RESULT     ATTEMPTS  REPORTED\n"
+              "2     0000A1  1    unchanged  0         dhcp 0, ip 10.0.0.121, netmask "
+              "255.255.255.0, gateway 10.0.0.254\n"
+              "3     0000B2  1    unchanged  0         dhcp 0, ip 10.0.0.22, netmask "
+              "255.255.255.0, gateway 10.0.0.254\n");
+    EXPECT_EQ(err.str(),
+              "quernet-cli: apply: 0 verified, 2 unchanged, 0 not verified, 0 not sent\n");
+}
+
+TEST_F(CliTest, ApplyDryRunShowsEachLineAndSendsNothing) {
+    lan.units = {FakeUnits::At("0000A1", "10.0.0.21"), FakeUnits::At("0000B2", "10.0.0.22")};
+    const std::string plan = PlanFile(
+        "id,dhcp,ip,netmask,gateway\n"
+        "0000A1,1,,,\n"
+        "0000B2,0,10.0.0.22,255.255.255.0,10.0.0.254\n");
+    EXPECT_EQ(Run({"apply", "--dry-run", "--json", plan.c_str()}), ExitStatus::Ok) << err.str();
+    EXPECT_TRUE(lan.Commands().empty());
+    std::istringstream lines(out.str());
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_TRUE(line.starts_with(
+        R"({"line":2,"id":"0000A1","idx":"1","name":"Name","result":"to send","reports":{"id":"0000A1","dhcp":false,"ip":"10.0.0.21")"))
+        << line;
+    EXPECT_TRUE(line.ends_with(
+        R"("planned":{"dhcp":true,"ip":null,"netmask":null,"gateway":null},"command":"0000A1 5 1"})"))
+        << line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_NE(line.find(R"("result":"unchanged")"), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with(R"("command":null})")) << line;
+    EXPECT_FALSE(std::getline(lines, line)) << "no summary: nothing was sent";
+}
+
+TEST_F(CliTest, ApplySkipMissingGoesOnWithTheLinesThatAnswer) {
+    lan.units = {FakeUnits::At("0000A1", "10.0.0.21")};
+    const std::string plan = PlanFile(
+        "id,dhcp,ip,netmask,gateway\n"
+        "123456,1,,,\n"
+        "0000A1,1,,,\n");
+    ASSERT_EQ(Run({"apply", plan.c_str()}), ExitStatus::NotFound);
+    EXPECT_TRUE(lan.Commands().empty());
+
+    EXPECT_EQ(Run({"apply", "--skip-missing", plan.c_str()}), ExitStatus::Ok) << err.str();
+
+    EXPECT_EQ(lan.Commands(), std::vector<std::string>(2, "0000A1 5 1"));
+    EXPECT_NE(out.str().find("2     123456  1    not found  0"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("3     0000A1  1    verified   1"), std::string::npos) << out.str();
+    EXPECT_NE(err.str().find("apply: 1 verified, 0 unchanged, 0 not verified, 1 not sent"),
+              std::string::npos)
+        << err.str();
 }
 
 TEST_F(CliTest, ApplyNamesEveryLineWithoutASingleUnitAndSendsNothing) {
-    Answer(Reply("777777", '0', "10.0.0.30", "255.255.255.0", "0.0.0.0"), milliseconds(10));
-    Answer(Reply("777777", '0', "10.0.0.31", "255.255.255.0", "0.0.0.0"), milliseconds(20));
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(30));
+    lan.units = {FakeUnits::At("777777", "10.0.0.30"), FakeUnits::At("777777", "10.0.0.31"),
+                 FakeUnits::At("5E6F70", "10.0.0.12")};
     const std::string plan = PlanFile(
         "id,dhcp,ip,netmask,gateway\n"
         "5E6F70,1,,,\n"
         "123456,1,,,\n"
         "777777,1,,,\n");
-    EXPECT_EQ(Run({"apply", plan.c_str()}), ExitStatus::Ambiguous);
-    EXPECT_TRUE(Commands().empty());
-    EXPECT_NE(err.str().find(plan + ":3:1: no unit answers with ID 123456"), std::string::npos)
-        << err.str();
+    EXPECT_EQ(Run({"apply", "--skip-missing", plan.c_str()}), ExitStatus::Ambiguous);
+    EXPECT_TRUE(lan.Commands().empty());
+    EXPECT_EQ(err.str().find("123456"), std::string::npos) << "skipped: " << err.str();
     EXPECT_NE(err.str().find(plan + ":4:1: two units answer with ID 777777"), std::string::npos)
+        << err.str();
+    err.str("");
+    EXPECT_EQ(Run({"apply", plan.c_str()}), ExitStatus::Ambiguous);
+    EXPECT_NE(err.str().find(plan + ":3:1: no unit answers with ID 123456"), std::string::npos)
         << err.str();
 }
 
@@ -460,9 +561,7 @@ TEST_F(CliTest, CsvOfFormulaLikeIdsOpensAsTextAndAppliesToTheSameUnits) {
 
     out.str("");
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        Answer(
-            Reply(ids[i], '0', "10.0.0." + std::to_string(20 + i), "255.255.255.0", "10.0.0.254"),
-            FIND + milliseconds(10 + i));
+        lan.units.push_back(FakeUnits::At(ids[i], "10.0.0." + std::to_string(20 + i)));
     }
     EXPECT_EQ(Run({"apply", "--dry-run", PlanFile(csv).c_str()}), ExitStatus::Ok) << err.str();
     for (const std::string& id : ids) {

@@ -97,28 +97,45 @@ TEST(CommandLine, SetFixedAddresses) {
     EXPECT_EQ(set.change.addresses.ip, "192.168.1.10");
     EXPECT_EQ(set.change.addresses.netmask, "255.255.255.0");
     EXPECT_EQ(set.change.addresses.gateway, "0.0.0.0");
-    EXPECT_TRUE(set.verify);
-    EXPECT_EQ(set.verifyTimeout, std::chrono::milliseconds(4500));
+    EXPECT_FALSE(set.dryRun);
+    EXPECT_EQ(set.delivery.verifyTimeout, std::chrono::milliseconds(4500));
+    EXPECT_EQ(set.delivery.attempts, cli::DEFAULT_ATTEMPTS);
 }
 
 TEST(CommandLine, SetDhcpAndSecondInterface) {
     const SetRequest dhcp = As<SetRequest>(Parse({"set", "3C4D5E", "--dhcp", "--no-verify"}));
     EXPECT_TRUE(dhcp.change.dhcp);
     EXPECT_EQ(dhcp.change.addresses.ip, "");
-    EXPECT_FALSE(dhcp.verify);
+    EXPECT_FALSE(dhcp.delivery.verifyTimeout) << "no find after the command";
+    EXPECT_EQ(dhcp.delivery.attempts, 1);
     const SetRequest second =
         As<SetRequest>(Parse({"set", "0A1B2C", "--second-interface", "--ip", "10.0.1.5",
                               "--netmask", "255.255.255.0", "--gateway", "10.0.1.1"}));
     EXPECT_TRUE(second.change.secondInterface);
     EXPECT_EQ(second.change.addresses.gateway, "10.0.1.1");
-    EXPECT_EQ(second.verifyTimeout, DEFAULT_VERIFY_TIMEOUT);
+    EXPECT_EQ(second.delivery.verifyTimeout, DEFAULT_VERIFY_TIMEOUT);
+    const SetRequest dryRun =
+        As<SetRequest>(Parse({"set", "3C4D5E", "--dhcp", "--dry-run", "--attempts", "2"}));
+    EXPECT_TRUE(dryRun.dryRun);
+    EXPECT_EQ(dryRun.delivery.attempts, 2);
 }
 
 TEST(CommandLine, Apply) {
     const ApplyRequest apply = As<ApplyRequest>(Parse({"apply", "plan.csv", "--dry-run"}));
     EXPECT_EQ(apply.plan, "plan.csv");
     EXPECT_TRUE(apply.dryRun);
+    EXPECT_FALSE(apply.skipMissing);
     EXPECT_EQ(apply.format, OutputFormat::Table);
+    EXPECT_EQ(apply.delivery.rate, 0) << "the default, from the interfaces";
+    EXPECT_EQ(apply.delivery.attempts, cli::DEFAULT_ATTEMPTS);
+    EXPECT_EQ(apply.delivery.verifyTimeout, DEFAULT_VERIFY_TIMEOUT);
+    const ApplyRequest paced =
+        As<ApplyRequest>(Parse({"apply", "p.csv", "--rate", "250", "--attempts", "3",
+                                "--skip-missing", "--verify-timeout", "0"}));
+    EXPECT_EQ(paced.delivery.rate, 250);
+    EXPECT_EQ(paced.delivery.attempts, 3);
+    EXPECT_TRUE(paced.skipMissing);
+    EXPECT_EQ(paced.delivery.verifyTimeout, std::chrono::milliseconds(0));
     EXPECT_EQ(As<ApplyRequest>(Parse({"apply", "--json", "p.csv"})).format,
               OutputFormat::JsonLines);
 }
@@ -174,15 +191,21 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"NoVerifyWithTimeout",
                   {"set", "0A1B2C", "--dhcp", "--no-verify", "--verify-timeout", "3"},
                   "--verify-timeout"},
-        UsageCase{"ApplyWithoutPlan", {"apply"}, "PLAN"}),
+        UsageCase{"NoVerifyWithAttempts",
+                  {"set", "0A1B2C", "--dhcp", "--no-verify", "--attempts", "3"},
+                  "--attempts"},
+        UsageCase{"ApplyWithoutPlan", {"apply"}, "PLAN"},
+        UsageCase{"RateZero", {"apply", "p.csv", "--rate", "0"}, "--rate"},
+        UsageCase{"NoAttempts", {"apply", "p.csv", "--attempts", "0"}, "--attempts"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, HelpListsEverySubcommandOptionAndExitStatus) {
     const Parsed parsed = Parse({"--help"});
     EXPECT_EQ(StatusOf(parsed), ExitStatus::Ok);
-    for (const char* part : {"quernet-cli find [OPTIONS]:", "quernet-cli set [OPTIONS] ID:",
-                             "quernet-cli apply [OPTIONS] PLAN:", "--interface", "--expect",
-                             "--second-interface", "--verify-timeout", "--dry-run"}) {
+    for (const char* part :
+         {"quernet-cli find [OPTIONS]:", "quernet-cli set [OPTIONS] ID:",
+          "quernet-cli apply [OPTIONS] PLAN:", "--interface", "--expect", "--second-interface",
+          "--verify-timeout", "--dry-run", "--rate", "--attempts", "--skip-missing"}) {
         EXPECT_NE(parsed.out.find(part), std::string::npos) << part;
     }
     for (const ExitStatusMeaning& meaning : EXIT_STATUS_MEANINGS) {

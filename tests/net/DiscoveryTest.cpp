@@ -619,6 +619,54 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyEnd{"NoneExpectedListensTheWholeWindow", 0, milliseconds{3000}, {1, 2, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The caller decides after each pass: listen on, probe again from every endpoint, or end. A
+// probe again is answered in the same run, and a unit heard twice is listed once.
+TEST_F(FindUnitsTest, CallerProbesAgainAndEndsTheRun) {
+    sockets.interfaces.resize(2);
+    sockets.Queue(0, Reply(1), milliseconds{50});
+    std::vector<int> passes;
+    FindOptions options;
+    options.onRow = [&](const std::string& row, const ReplyOrigin&) {
+        if (row == Row(1)) {
+            sockets.Queue(1, Reply(1), milliseconds{10});
+        }
+    };
+    options.afterPass = [&](int pass) {
+        passes.push_back(pass);
+        if (pass == 1) {
+            sockets.Queue(0, Reply(2), milliseconds{150});  // the reply to the next probe
+            return AfterPass::ProbeAgain;
+        }
+        return found.size() == 2 ? AfterPass::End : AfterPass::ListenOn;
+    };
+
+    EXPECT_EQ(Find(options), FindResult::UnitsFound);
+
+    EXPECT_EQ(passes, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(sockets.Now(), milliseconds{400});
+    EXPECT_EQ(found, (std::vector<std::string>{Row(1), Row(2)}));
+    EXPECT_EQ(sockets.sent.size(), 2U * 2) << "the probe and the probe again, on both";
+    EXPECT_EQ(sockets.sent[2].data, PROBE);
+    EXPECT_THAT(Boxes(), IsEmpty());
+    ExpectAllClosed();
+}
+
+TEST_F(FindUnitsTest, ProbeAgainThatEveryEndpointRefusesEndsTheRunAsAFailure) {
+    sockets.interfaces.resize(2);
+    sockets.Fail(FakeSockets::Call::SendTo, 3, EPERM);
+    sockets.Fail(FakeSockets::Call::SendTo, 4, EPERM);
+    FindOptions options;
+    options.afterPass = [](int) { return AfterPass::ProbeAgain; };
+
+    EXPECT_EQ(Find(options), FindResult::Failed);
+
+    EXPECT_EQ(sockets.Lines("refused"),
+              (std::vector<std::string>{"refused eth0 send 1", "refused wlan0 send 1"}));
+    EXPECT_THAT(Boxes(), ElementsAre(BOX_TCPIP));
+    EXPECT_EQ(sockets.Now(), milliseconds{100}) << "after the first pass";
+    ExpectAllClosed();
+}
+
 TEST_F(FindUnitsTest, NextRunWorksAfterEveryBindFailed) {
     for (int bind = 1; bind <= 3; ++bind) {
         sockets.Fail(FakeSockets::Call::Bind, bind, EADDRNOTAVAIL);

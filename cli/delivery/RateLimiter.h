@@ -1,0 +1,31 @@
+#pragma once
+// Pacing: events spaced by the rate they may go at, on the sockets' clock, so that a burst of
+// commands never reaches the units faster than the slowest of them takes datagrams in.
+
+#include <chrono>
+#include <optional>
+
+#include "Sockets.h"
+
+namespace quernet::cli {
+
+class RateLimiter {
+  public:
+    /// At most `perSecond` events a second (more than 0) on average, and never more than
+    /// `burst` (1 or more) at once.
+    RateLimiter(Sockets& sockets, double perSecond, int burst);
+
+    /// Returns when the next event may go: at once for the first, then on a fixed schedule of
+    /// one slot per 1/rate, so that pauses that end a little late do not slow the rate down. A
+    /// caller that fell behind (a pause of this computer) catches up with up to `burst` events at
+    /// once, and gives up the slots beyond: never a burst that would fill a unit's queue.
+    void Wait();
+
+  private:
+    Sockets& sockets_;
+    std::chrono::microseconds interval_;
+    std::chrono::microseconds catchUp_;  // how far behind the schedule the next event may be
+    std::optional<std::chrono::microseconds> next_;  // the next event's slot, after the first
+};
+
+}  // namespace quernet::cli
