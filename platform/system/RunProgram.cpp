@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <vector>
 
 extern char** environ;
@@ -44,17 +46,38 @@ struct Pipe {
     }
 };
 
-/// Reads both pipes to their ends, together, so that neither fills up and stops the child.
-void ReadBoth(Pipe& out, Pipe& err, ProgramRun& run) {
+enum class Reading { Ended, TimedOut, Overflowed };
+
+/// Milliseconds left until `deadline` for poll: -1 for none, 0 once it has passed.
+int PollTimeout(const std::optional<std::chrono::steady_clock::time_point>& deadline) {
+    if (!deadline) {
+        return -1;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, 60'000));
+}
+
+/// Reads both pipes to their ends, together, so that neither fills up and stops the child; or
+/// until a limit is reached.
+Reading ReadBoth(Pipe& out, Pipe& err, const RunLimits& limits, ProgramRun& run) {
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (limits.time) {
+        deadline = std::chrono::steady_clock::now() + *limits.time;
+    }
     std::array<pollfd, 2> fds{pollfd{out.fds[0], POLLIN, 0}, pollfd{err.fds[0], POLLIN, 0}};
     std::array<std::string*, 2> texts{&run.out, &run.err};
     std::array<char, 4096> buffer{};
     for (int open = 2; open > 0;) {
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        const int ready = poll(fds.data(), fds.size(), PollTimeout(deadline));
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return;
+            return Reading::Ended;
+        }
+        if (ready == 0 && deadline && std::chrono::steady_clock::now() >= *deadline) {
+            return Reading::TimedOut;
         }
         for (std::size_t i = 0; i < fds.size(); ++i) {
             if (fds.at(i).fd < 0 || fds.at(i).revents == 0) {
@@ -68,12 +91,16 @@ void ReadBoth(Pipe& out, Pipe& err, ProgramRun& run) {
                 --open;
             }
         }
+        if (limits.output && run.out.size() + run.err.size() > *limits.output) {
+            return Reading::Overflowed;
+        }
     }
+    return Reading::Ended;
 }
 
 }  // namespace
 
-ProgramRun RunProgram(std::span<const std::string> argv) {
+ProgramRun RunProgram(std::span<const std::string> argv, const RunLimits& limits) {
     ProgramRun run;
     Pipe out;
     Pipe err;
@@ -91,15 +118,34 @@ ProgramRun RunProgram(std::span<const std::string> argv) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out.fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err.fds[1], STDERR_FILENO);
+    // A bounded program gets a process group of its own, so that what it started dies with it.
+    const bool bounded = limits.time || limits.output;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (bounded) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args.front(), &actions, nullptr, args.data(), environ);
+    const int spawned =
+        posix_spawnp(&pid, args.front(), &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     out.CloseWrite();
     err.CloseWrite();
     if (spawned != 0) {
         return run;
     }
-    ReadBoth(out, err, run);
+    const Reading reading = ReadBoth(out, err, limits, run);
+    if (reading != Reading::Ended) {
+        kill(-pid, SIGKILL);
+        run.timedOut = reading == Reading::TimedOut;
+        run.overflowed = reading == Reading::Overflowed;
+        if (run.overflowed) {
+            run.out.resize(std::min(run.out.size(), *limits.output));
+            run.err.resize(std::min(run.err.size(), *limits.output - run.out.size()));
+        }
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
