@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -479,10 +480,20 @@ json InterfaceNamed(const json& report, const std::string& name) {
     return json();
 }
 
-/// A printed fix as the test, already root, runs it.
+/// Puts back what a case changed of its LAN, whichever way the case ends.
+struct PutBack {
+    explicit PutBack(std::function<void()> putBack) : action(std::move(putBack)) {}
+    PutBack(const PutBack&) = delete;
+    PutBack& operator=(const PutBack&) = delete;
+    ~PutBack() { action(); }
+
+    std::function<void()> action;
+};
+
+/// A printed fix as the test, already root, runs it: as a person pastes it into a shell.
 std::vector<std::string> AsRoot(const std::string& fix) {
-    EXPECT_TRUE(fix.starts_with("sudo ")) << fix;
-    return {"sh", "-c", fix.substr(fix.find(' ') + 1)};
+    EXPECT_NE(fix.find("sudo "), std::string::npos) << fix;
+    return {"sh", "-ec", "sudo() { \"$@\"; }\n" + fix};
 }
 
 // Strict reverse-path filtering on eth0 of the typical LAN: the unit 00A0B0 (host 4) is in a
@@ -498,7 +509,15 @@ TEST_F(CliDoctorRpFilterTest, NamesTheFilterOnTheInterfaceAndWhatItHides) {
     const auto [what, fix] = FindingWith(report, "Strict reverse-path filtering");
     EXPECT_NE(what.find("on eth0:"), std::string::npos) << run.out;
     EXPECT_NE(what.find("units in a foreign subnet"), std::string::npos) << what;
-    EXPECT_EQ(fix, "sudo sysctl -w net.ipv4.conf.eth0.rp_filter=0");
+    EXPECT_EQ(fix, "echo 0 | sudo tee /proc/sys/net/ipv4/conf/eth0/rp_filter >/dev/null");
+
+    // The other case of this LAN needs the filter: it is put back whatever happens here.
+    const PutBack strictAgain{[this] {
+        Run({"sh", "-c", "echo 1 >/proc/sys/net/ipv4/conf/eth0/rp_filter"});
+    }};
+    const CliRun fixed = Run(AsRoot(fix));
+    ASSERT_EQ(fixed.status, 0) << fixed.err;
+    EXPECT_TRUE(FindJson().contains("00A0B0 1")) << "the unit in the foreign subnet";
 }
 
 TEST_F(CliDoctorRpFilterTest, RepliesSentDespiteTheFilterAreCounted) {
@@ -527,7 +546,8 @@ TEST_F(CliDoctorRpFilterTest, RepliesSentDespiteTheFilterAreCounted) {
         << text.out;
 }
 
-// A default-deny input firewall on the typical LAN.
+// A default-deny input firewall on the typical LAN: a short one, and one whose chains fan out,
+// 93 rules that the walk takes once each.
 using CliDoctorFirewallTest = CliLanTest;
 
 TEST_F(CliDoctorFirewallTest, NamesThePolicyAndItsFixLetsTheRepliesIn) {
@@ -544,6 +564,29 @@ TEST_F(CliDoctorFirewallTest, NamesThePolicyAndItsFixLetsTheRepliesIn) {
     const CliRun fixed = Run(AsRoot(fix));
     ASSERT_EQ(fixed.status, 0) << fixed.err;
     EXPECT_EQ(FindJson().size(), 5U) << "every unit interface of the typical LAN";
+}
+
+// A kill switch: an output rule drops what is sent on eth1, the second interface to segment 1.
+using CliDoctorKillSwitchTest = CliLanTest;
+
+TEST_F(CliDoctorKillSwitchTest, NamesTheOutputRuleAndItsFixLetsTheProbesOut) {
+    const CliRun run = Cli({"doctor", "--json"});
+    EXPECT_EQ(run.status, 0) << "the units answer on eth0: " << run.err;
+    const json report = DoctorJson(run);
+    const auto [what, fix] = FindingWith(report, "Find could not use eth1");
+    EXPECT_NE(what.find("nft chain inet netlab_drop_output_0 output, oifname \"eth1\" drop"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(fix,
+              "sudo nft 'insert rule inet netlab_drop_output_0 output oifname { \"eth1\" } udp "
+              "dport 8001 accept'\n");
+
+    const CliRun fixed = Run(AsRoot(fix));
+    ASSERT_EQ(fixed.status, 0) << fixed.err;
+    const CliRun find = Cli({"find", "--json"});
+    EXPECT_EQ(find.status, 0) << find.err;
+    EXPECT_NE(find.out.find("\"interface\":\"eth1\""), std::string::npos) << find.out;
+    EXPECT_EQ(find.err.find("eth1"), std::string::npos) << "no longer refused: " << find.err;
 }
 
 // A unit cabled to eth1, a port with link and no address.
