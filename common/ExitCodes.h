@@ -33,6 +33,7 @@ enum class ExitStatus : int {
     BadPlan = 6,
     ReportsOther = 7,
     NotSeenAgain = 8,
+    FewerThanExpected = 12,
 };
 
 struct ExitStatusMeaning {
@@ -60,6 +61,9 @@ inline constexpr std::array EXIT_STATUS_MEANINGS{
                       "set, apply: a unit answered with another configuration than was sent"},
     ExitStatusMeaning{ExitStatus::NotSeenAgain,
                       "set, apply: a unit did not answer again before the verify timeout"},
+    ExitStatusMeaning{
+        ExitStatus::FewerThanExpected,
+        "find --expect N: some, but fewer than N, unit interfaces answered (they are listed)"},
 };
 
 constexpr int Code(ExitStatus status) {

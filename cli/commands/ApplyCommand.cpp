@@ -116,7 +116,7 @@ ExitStatus WriteResults(std::ostream& out, OutputFormat format, std::span<const 
 ExitStatus Apply(Session& session, const ApplyRequest& request) {
     std::ifstream file(request.plan, std::ios::binary);
     if (!file) {
-        session.err << PROGRAM << ": apply: cannot read " << request.plan << ": "
+        session.err << PROGRAM << ": apply: cannot read " << ShownUtf8(request.plan) << ": "
                     << std::strerror(errno) << '\n';
         return ExitStatus::Usage;
     }
@@ -124,8 +124,8 @@ ExitStatus Apply(Session& session, const ApplyRequest& request) {
     text << file.rdbuf();
     const Plan plan = ReadPlan(text.str());
     for (const PlanError& error : plan.errors) {
-        session.err << request.plan << ':' << error.at.line << ':' << error.at.column << ": "
-                    << error.message << '\n';
+        session.err << ShownUtf8(request.plan) << ':' << error.at.line << ':' << error.at.column
+                    << ": " << error.message << '\n';
     }
     if (!plan.errors.empty()) {
         session.err << PROGRAM << ": apply: the plan has errors; nothing was sent\n";
@@ -143,7 +143,8 @@ ExitStatus Apply(Session& session, const ApplyRequest& request) {
     for (const Change& change : plan.changes) {
         const Target target = index.FindTarget(change);
         if (target.match != Match::Found) {
-            const std::string where = request.plan + ':' + std::to_string(change.idAt->line) + ':' +
+            const std::string where = ShownUtf8(request.plan) + ':' +
+                                      std::to_string(change.idAt->line) + ':' +
                                       std::to_string(change.idAt->column);
             TellNoTarget(session, change, target, where);
             ambiguous = ambiguous || target.match == Match::Ambiguous;

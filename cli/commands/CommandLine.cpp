@@ -2,12 +2,14 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
 #include <sstream>
 
 #include "CliVersion.h"
 #include "Discovery.h"
 #include "Session.h"
+#include "ShownText.h"
 
 namespace quernet::cli {
 namespace {
@@ -56,7 +58,12 @@ name (the unit's bytes as Latin-1, in UTF-8), idx ("1", "2" or "-"), via
 {interface, address} and from.
 
 With --csv, the header id,dhcp,ip,netmask,gateway,idx and one line per unit
-interface: the columns that apply reads.
+interface: the columns that apply reads. A cell that a spreadsheet would take
+for a formula (=, +, -, @) starts with ', and control characters and
+backslashes are written as \xNN; apply reads both back as they were.
+
+Text from a unit or the system reaches the terminal with its control
+characters shown as \xNN; JSON is ASCII, the rest escaped as \uXXXX.
 )";
 
 constexpr const char* SET_FOOTER =
@@ -164,6 +171,19 @@ ExitStatus UsageError(std::ostream& err, std::string_view subcommand, const std:
     return ExitStatus::Usage;
 }
 
+/// CLI::Range lets NaN through, as every comparison with it is false, and llround of NaN or an
+/// infinity has no value: every number an option takes must be finite.
+const CLI::Validator FINITE(
+    [](const std::string& input) -> std::string {
+        char* end = nullptr;
+        const double value = std::strtod(input.c_str(), &end);
+        if (end != input.c_str() && *end == '\0' && !std::isfinite(value)) {
+            return "Value " + input + " is not a finite number";
+        }
+        return {};  // a number, or what CLI11 itself will refuse as none
+    },
+    "");
+
 milliseconds Seconds(double seconds) {
     return milliseconds(static_cast<long long>(std::llround(seconds * 1000)));
 }
@@ -214,8 +234,9 @@ std::variant<Request, ExitStatus> CheckSet(const SetOptions& options, std::ostre
                          ParseAddressEntry(options.gateway), request.change.addresses);
     for (const Named& n : named) {
         if (n.wrong == wrong) {
-            return UsageError(err, "set",
-                              std::string("wrong ") + n.option + " \"" + n.text + "\": " + n.rule);
+            return UsageError(
+                err, "set",
+                std::string("wrong ") + n.option + " \"" + ShownUtf8(n.text) + "\": " + n.rule);
         }
     }
     return request;
@@ -237,8 +258,13 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
                                      ? "unknown subcommand \"" + rest.front() +
                                            "\" (there are find, set, apply and doctor)"
                                      : e.what();
-        return std::string(PROGRAM) + ": " + what + "\nTry '" + std::string(PROGRAM) +
-               " --help'.\n";
+        // CLI11's messages quote the arguments, which may come from anywhere.
+        std::string text;
+        std::istringstream lines(what);
+        for (std::string line; std::getline(lines, line);) {
+            text += std::string(PROGRAM) + ": " + ShownUtf8(line) + '\n';
+        }
+        return text + "Try '" + std::string(PROGRAM) + " --help'.\n";
     });
 
     FindRequest find;
@@ -259,6 +285,7 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
     auto* waitOption =
         findCommand->add_option("--wait", waitSeconds, "Listen this long (default 3), in 0.1 s")
             ->type_name("SECONDS")
+            ->check(FINITE)
             ->check(CLI::Range(FIND_PASS_MS / 1000.0, MAX_WAIT_SECONDS));
     findCommand
         ->add_option("--expect", find.expect,
@@ -292,6 +319,7 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
             ->add_option("--verify-timeout", seconds,
                          "Find again for this long after the countdown (default 30)")
             ->type_name("SECONDS")
+            ->check(FINITE)
             ->check(CLI::Range(0.0, MAX_VERIFY_SECONDS));
     };
     addVerifyTimeout(setCommand, set.verifySeconds)->excludes(noVerifyFlag);

@@ -22,9 +22,9 @@ std::optional<ExitStatus> UnknownInterface(Session& session, std::span<const std
         if (std::none_of(interfaces->begin(), interfaces->end(),
                          [&](const LocalInterface& i) { return i.name == name; })) {
             session.err << PROGRAM << ": " << subcommand << ": no local IPv4 interface is named \""
-                        << ShownText(name) << "\"; there are:";
+                        << ShownUtf8(name) << "\"; there are:";
             for (const LocalInterface& i : *interfaces) {
-                session.err << ' ' << ShownText(i.name);
+                session.err << ' ' << ShownUtf8(i.name);
             }
             session.err << '\n';
             return ExitStatus::Usage;

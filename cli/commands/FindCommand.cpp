@@ -24,7 +24,8 @@ ExitStatus Find(Session& session, const FindRequest& request) {
         return ExitStatus::NetworkFailure;
     }
     if (discovery.result == FindResult::NoUnits) {
-        session.err << PROGRAM << ": no unit answered\n";
+        session.err << PROGRAM << ": no unit answered; '" << PROGRAM
+                    << " doctor' tells what on this computer may keep units from being found\n";
         return ExitStatus::NoUnits;
     }
     switch (request.format) {
@@ -37,6 +38,11 @@ ExitStatus Find(Session& session, const FindRequest& request) {
         case OutputFormat::Csv:
             WriteUnitCsv(session.out, discovery.units);
             break;
+    }
+    if (discovery.units.size() < request.expect) {
+        session.err << PROGRAM << ": find: " << discovery.units.size() << " of the "
+                    << request.expect << " unit interfaces expected answered\n";
+        return ExitStatus::FewerThanExpected;
     }
     return ExitStatus::Ok;
 }

@@ -12,12 +12,14 @@
 namespace quernet::cli {
 
 bool NetReporter::TellRefusals() {
-    if (refusalsTold_ == refused_.size()) {
+    if (refusalsSeen_ == refused_.size()) {
         return false;
     }
-    for (; refusalsTold_ < refused_.size(); ++refusalsTold_) {
-        err_ << PROGRAM << ": the network failed on " << RefusalText(refused_[refusalsTold_])
-             << '\n';
+    for (; refusalsSeen_ < refused_.size(); ++refusalsSeen_) {
+        const RefusedInterface& refused = refused_[refusalsSeen_];
+        if (told_.emplace(refused.interface.name, refused.interface.address).second) {
+            err_ << PROGRAM << ": the network failed on " << RefusalText(refused) << '\n';
+        }
     }
     return true;
 }

@@ -30,7 +30,7 @@ std::string ShownAddress(std::string_view text) {
 }
 
 std::string Via(const FoundUnit& unit) {
-    return unit.via + ' ' + DottedAddress(unit.viaAddress);
+    return ShownUtf8(unit.via) + ' ' + DottedAddress(unit.viaAddress);
 }
 
 }  // namespace

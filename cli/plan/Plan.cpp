@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ConfigCommand.h"
+#include "ShownText.h"
 #include "UnitIndex.h"
 
 namespace quernet::cli {
@@ -49,8 +50,9 @@ std::string Lower(std::string text) {
     return text;
 }
 
+/// A text of the plan in a message, shown safely.
 std::string Quoted(std::string_view text) {
-    return '"' + std::string(text) + '"';
+    return '"' + ShownUtf8(text) + '"';
 }
 
 class PlanReader {
@@ -116,7 +118,9 @@ class PlanReader {
         const auto value = [&](Column column) { return Trimmed(field(column).text); };
 
         Change change;
-        change.id = value(Column::Id);
+        // Units' IDs are bytes, which find --csv writes as Latin-1 in UTF-8.
+        const std::string id = value(Column::Id);
+        change.id = Utf8ToLatin1(id).value_or(id);
         change.idAt = field(Column::Id).at;
         bool good = true;
         if (change.id.empty()) {
@@ -182,7 +186,7 @@ class PlanReader {
             unitLines_.emplace(std::make_pair(IdKey(change.id), change.secondInterface), line);
         if (!newUnit) {
             Error(field(Column::Id), Column::Id,
-                  change.id + (change.secondInterface ? " (second interface)" : "") +
+                  ShownText(change.id) + (change.secondInterface ? " (second interface)" : "") +
                       " is already on line " + std::to_string(unit->second));
             return false;
         }

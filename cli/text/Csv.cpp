@@ -1,5 +1,9 @@
 #include "Csv.h"
 
+#include <charconv>
+
+#include "ShownText.h"
+
 namespace quernet::cli {
 namespace {
 
@@ -90,6 +94,33 @@ std::optional<FieldError> TakeField(Cursor& cursor, CsvField& field) {
     return std::nullopt;
 }
 
+/// What a spreadsheet would take for the start of a formula, and the mark that says it is not.
+constexpr std::string_view FORMULA_STARTS = "=+-@'";
+constexpr char TEXT_MARK = '\'';
+
+/// A cell's text as CsvCell was given it: the text mark taken away, \xNN made the character
+/// U+00NN again.
+std::string CellText(std::string_view cell) {
+    if (cell.size() > 2 && cell.front() == TEXT_MARK &&
+        FORMULA_STARTS.find(cell[1]) != std::string_view::npos) {
+        cell.remove_prefix(1);
+    }
+    std::string text;
+    text.reserve(cell.size());
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+        const std::string_view escape = cell.substr(i, 4);
+        unsigned byte = 0;
+        if (escape.size() == 4 && escape.starts_with("\\x") &&
+            std::from_chars(&escape[2], escape.data() + 4, byte, 16).ptr == escape.data() + 4) {
+            text += Latin1ToUtf8(std::string(1, static_cast<char>(byte)));
+            i += 3;
+        } else {
+            text += cell[i];
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
 CsvReading ReadCsv(std::string_view text) {
@@ -110,6 +141,7 @@ CsvReading ReadCsv(std::string_view text) {
                 reading.error = error->message;
                 return reading;
             }
+            field.text = CellText(field.text);
             record.push_back(std::move(field));
             if (cursor.AtEnd() || cursor.Peek() != ',') {
                 break;
@@ -123,12 +155,22 @@ CsvReading ReadCsv(std::string_view text) {
 }
 
 std::string CsvCell(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos && !text.starts_with(' ') &&
-        !text.ends_with(' ')) {
-        return std::string(text);
+    std::string cell;
+    for (const char c : text) {
+        cell += c == '\\' ? std::string_view("\\x5C") : std::string_view(&c, 1);
+    }
+    cell = ShownUtf8(cell);
+    // A first character alone cannot compute anything; find writes the Idx "-" as it is.
+    const bool formula = cell.size() > 1 && FORMULA_STARTS.find(cell.front()) != std::string::npos;
+    if (formula) {
+        cell.insert(cell.begin(), TEXT_MARK);
+    }
+    if (!formula && cell.find_first_of(",\"") == std::string::npos && !cell.starts_with(' ') &&
+        !cell.ends_with(' ')) {
+        return cell;
     }
     std::string quoted = "\"";
-    for (const char c : text) {
+    for (const char c : cell) {
         quoted += c;
         if (c == '"') {
             quoted += '"';

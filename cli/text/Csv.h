@@ -2,6 +2,10 @@
 // Comma-separated values as spreadsheets write and read them: fields may be quoted, a quoted
 // field may hold commas, line ends and doubled quotes. Each field read keeps where it began, so
 // that errors can name their line and column.
+//
+// What we write is safe to open: no cell can start a formula (one of two characters or more that
+// begins with = + - @ or ' gets a ' in front, as spreadsheets themselves mark text), and controls and backslashes are
+// written as \xNN. Reading undoes both, so a cell reads back to the text that was written.
 
 #include <optional>
 #include <string>
@@ -17,7 +21,7 @@ struct TextPosition {
 };
 
 struct CsvField {
-    std::string text;  // without the quotes, doubled quotes made single
+    std::string text;  // without the quotes, doubled quotes made single, as CsvCell was given it
     TextPosition at;   // its first character (the opening quote of a quoted field)
 };
 
@@ -32,7 +36,7 @@ struct CsvReading {
 /// Reads every record; lines may end in LF or CR LF; a UTF-8 byte order mark is skipped.
 CsvReading ReadCsv(std::string_view text);
 
-/// A field to write, quoted when it must be.
+/// UTF-8 text as a field to write: escaped, kept from being a formula, quoted when it must be.
 std::string CsvCell(std::string_view text);
 
 }  // namespace quernet::cli

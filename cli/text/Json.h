@@ -9,7 +9,7 @@ namespace quernet::cli {
 /// Objects keep their keys in the order they were given.
 using Json = nlohmann::ordered_json;
 
-/// One line of JSON, whatever bytes the strings hold.
+/// One line of JSON, whatever bytes the strings hold, in ASCII with every control escaped.
 std::string JsonLine(const Json& value);
 
 }  // namespace quernet::cli

@@ -10,7 +10,7 @@ namespace quernet::cli {
 
 std::string RefusalText(const RefusedInterface& refused) {
     static constexpr std::array<const char*, 3> CALLS{"socket", "bind", "sendto"};
-    std::string text = ShownText(refused.interface.name) + " (" +
+    std::string text = ShownUtf8(refused.interface.name) + " (" +
                        DottedAddress(refused.interface.address) +
                        "): " + CALLS.at(static_cast<std::size_t>(refused.step));
     if (refused.error == 0) {

@@ -174,6 +174,17 @@ class CliLanTest : public testing::Test {
     static inline int runs_ = 0;
 };
 
+// --- finds in a row on a computer with as many addresses as a find probes --------------------
+
+using CliManyAddressesTest = CliLanTest;
+
+TEST_F(CliManyAddressesTest, EveryFindInARowHearsEveryUnit) {
+    // Each unit answers every address; one find right after another, as a verification does.
+    for (int find = 1; find <= 3; ++find) {
+        EXPECT_EQ(FindJson().size(), 5U) << "find " << find;
+    }
+}
+
 // --- find: the typical LAN on eth0 (segment 1) with a late unit, two named units on eth1 ------
 
 using CliFindTest = CliLanTest;

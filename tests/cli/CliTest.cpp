@@ -2,9 +2,11 @@
 // verification finds, and the exit statuses. The units here are scripted replies that arrive at
 // chosen moments of the fake's clock.
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -252,10 +254,34 @@ TEST_F(CliTest, FindNamesAnInterfaceThatRefusedAndListsWhatTheOthersHeard) {
               "10.0.0.254,1\n");
 }
 
+TEST_F(CliTest, AnInterfaceThatRefusesEveryOperationIsToldOnce) {
+    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
+    Answer(Reply("5E6F70", '1', "10.0.0.12", "255.255.255.0", "10.0.0.254"),
+           FIND + milliseconds(1500 + 50));
+    // eth1 refuses every datagram: the probe of each find and the command.
+    for (const int call : {2, 4, 6}) {
+        sockets.Fail(FakeSockets::Call::SendTo, call, EPERM);
+    }
+    EXPECT_EQ(Run({"set", "5E6F70", "--dhcp"}), ExitStatus::Ok) << err.str();
+    EXPECT_EQ(err.str(),
+              "quernet-cli: the network failed on eth1 (10.0.9.1): sendto failed with "
+              "error 1 (Operation not permitted)\n");
+}
+
+TEST_F(CliTest, FindExpectingMoreThanAnswerListsThemAndHasItsOwnStatus) {
+    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
+    EXPECT_EQ(Run({"find", "--csv", "--expect", "2"}), ExitStatus::FewerThanExpected);
+    EXPECT_NE(out.str().find("5E6F70"), std::string::npos) << out.str();
+    EXPECT_EQ(err.str(), "quernet-cli: find: 1 of the 2 unit interfaces expected answered\n");
+    EXPECT_EQ(cli::Code(ExitStatus::FewerThanExpected), 12);
+}
+
 TEST_F(CliTest, FindWithNoAnswerHasItsOwnStatus) {
     EXPECT_EQ(Run({"find"}), ExitStatus::NoUnits);
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), "quernet-cli: no unit answered\n");
+    EXPECT_EQ(err.str(),
+              "quernet-cli: no unit answered; 'quernet-cli doctor' tells what on this computer "
+              "may keep units from being found\n");
 }
 
 TEST_F(CliTest, ApplySendsARoundPerInterfaceOfAUnitAndVerifiesAllInOneFind) {
@@ -312,6 +338,136 @@ TEST_F(CliTest, ApplyWithPlanErrorsDoesNotEvenFind) {
     EXPECT_TRUE(sockets.sent.empty());
     EXPECT_NE(err.str().find(plan + ":2:8: dhcp:"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find(plan + ":3:1: id:"), std::string::npos) << err.str();
+}
+
+// --- text from outside on a terminal ------------------------------------------------------------
+
+// OSC 52: a terminal that honours it puts what follows into the clipboard.
+const std::string OSC52 = "\x1B]52;c;ZXZpbA==\x07";
+
+struct HostileCase {
+    const char* name;
+    std::vector<std::string> args{};  // PLAN stands for the plan file
+    std::string shownAs{};            // how the hostile text shows where it is printed
+    std::string unitId = "5E6F70";
+    std::string unitName = "Name";
+    std::string interface = "eth0";
+    std::string plan{};
+    bool interfaceRefuses = false;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliHostileTextTest : public CliTest, public testing::WithParamInterface<HostileCase> {};
+
+TEST_P(CliHostileTextTest, ReachesTheTerminalOnlyAsEscapes) {
+    const HostileCase& c = GetParam();
+    sockets.interfaces = {{c.interface, Ipv4(10, 0, 0, 1)}};
+    const auto field = [](std::string text) {
+        text.resize(15, ' ');
+        return text;
+    };
+    Answer(c.unitId + " 0 " + field("10.0.0.12") + ' ' + field("255.255.255.0") + ' ' +
+               field("10.0.0.254") + ' ' + c.unitName + std::string{'\0', ' ', '0', '\0'},
+           milliseconds(10));
+    if (c.interfaceRefuses) {
+        sockets.Fail(FakeSockets::Call::SendTo, 1, EPERM);
+    }
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args) {
+        arg = arg == "PLAN" ? PlanFile(c.plan) : arg;
+    }
+    std::vector<const char*> argv(args.size());
+    std::transform(args.begin(), args.end(), argv.begin(),
+                   [](const std::string& arg) { return arg.c_str(); });
+    Run(argv);
+    const std::string printed = out.str() + err.str();
+    EXPECT_NE(printed.find(c.shownAs), std::string::npos) << printed;
+    for (const std::string control : {"\x1B", "\x07", "\x9B", "\xC2\x9B"}) {
+        EXPECT_EQ(printed.find(control), std::string::npos) << printed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputPaths, CliHostileTextTest,
+    testing::Values(HostileCase{.name = "FindTableName",
+                                .args = {"find"},
+                                .shownAs = "\\x1B]52",
+                                .unitName = OSC52 + "\x9B"},
+                    HostileCase{.name = "FindJsonName",
+                                .args = {"find", "--json"},
+                                .shownAs = "\\u001b]52",
+                                .unitName = OSC52 + "\x9B"},
+                    HostileCase{.name = "FindCsvId",
+                                .args = {"find", "--csv"},
+                                .shownAs = "\\x1B]5\\x07",
+                                .unitId = "\x1B]5\x07\x9B\x9B"},
+                    HostileCase{.name = "FindTableVia",
+                                .args = {"find"},
+                                .shownAs = "e\\x1B]52",
+                                .interface = "e" + OSC52},
+                    HostileCase{.name = "RefusedInterface",
+                                .args = {"find"},
+                                .shownAs = "e\\x1B]52",
+                                .interface = "e" + OSC52,
+                                .interfaceRefuses = true},
+                    HostileCase{.name = "SetWrongAddress",
+                                .args = {"set", "5E6F70", "--ip", OSC52, "--netmask", "255.0.0.0"},
+                                .shownAs = "\\x1B]52"},
+                    HostileCase{.name = "ParserMessage",
+                                .args = {"find", "--wait", OSC52},
+                                .shownAs = "\\x1B]52"},
+                    HostileCase{.name = "UnknownInterface",
+                                .args = {"find", "--interface", OSC52},
+                                .shownAs = "\\x1B]52"},
+                    HostileCase{.name = "PlanPath",
+                                .args = {"apply", "/nonexistent/" + OSC52},
+                                .shownAs = "\\x1B]52"},
+                    HostileCase{.name = "PlanValue",
+                                .args = {"apply", "PLAN"},
+                                .shownAs = "\\x1B]52",
+                                .plan = "id,dhcp,ip,netmask,gateway\n5E6F70," + OSC52 + ",,,\n"},
+                    HostileCase{.name = "PlanColumn",
+                                .args = {"apply", "PLAN"},
+                                .shownAs = "\\x1B]52",
+                                .plan = "id,dhcp,ip,netmask,gateway," + OSC52 + "\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, CsvOfFormulaLikeIdsOpensAsTextAndAppliesToTheSameUnits) {
+    const std::vector<std::string> ids{"=1+2+3", "+A1*10", "-2+3+4", "@SUM(1"};
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        Answer(
+            Reply(ids[i], '0', "10.0.0." + std::to_string(20 + i), "255.255.255.0", "10.0.0.254"),
+            milliseconds(10 + i));
+    }
+    ASSERT_EQ(Run({"find", "--csv"}), ExitStatus::Ok) << err.str();
+    const std::string csv = out.str();
+    for (const std::string& id : ids) {
+        EXPECT_NE(csv.find("\"'" + id + '"'), std::string::npos) << csv;
+    }
+    std::istringstream lines(csv);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');) {
+            const std::size_t first = cell.find_first_not_of('"');
+            const bool formula = first != std::string::npos && cell.size() > first + 1 &&
+                                 std::string_view("=+-@").find(cell[first]) != std::string::npos;
+            EXPECT_FALSE(formula) << cell << " in " << line;
+        }
+    }
+
+    out.str("");
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        Answer(
+            Reply(ids[i], '0', "10.0.0." + std::to_string(20 + i), "255.255.255.0", "10.0.0.254"),
+            FIND + milliseconds(10 + i));
+    }
+    EXPECT_EQ(Run({"apply", "--dry-run", PlanFile(csv).c_str()}), ExitStatus::Ok) << err.str();
+    for (const std::string& id : ids) {
+        EXPECT_NE(out.str().find(id), std::string::npos) << out.str();
+    }
 }
 
 }  // namespace

@@ -20,6 +20,13 @@
 #include "UnitProtocol.h"
 #include "UnitRow.h"
 
+// Only clang's coverage instrumentation can be switched off; the replay build is not traced.
+#ifdef __clang__
+#define QUERNET_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define QUERNET_NO_COVERAGE
+#endif
+
 namespace {
 
 using quernet::SelectedUnitFields;
@@ -51,7 +58,7 @@ class Font {
 
     // The display row measures often; tracing this loop's compares would cost most of the run
     // and guide nothing in the code under test.
-    __attribute__((no_sanitize("coverage"))) int operator()(std::string_view text) const {
+    QUERNET_NO_COVERAGE int operator()(std::string_view text) const {
         int width = 0;
         for (const char c : text) {
             width += widths_[static_cast<unsigned char>(c)];
