@@ -66,7 +66,7 @@ std::string FirewallText(const FirewallReport& firewall) {
         case FirewallLook::NoTool:
             return "not checked: neither nft nor iptables is installed";
         case FirewallLook::Failed:
-            return "not checked: " + firewall.tool + ": " + ShownText(firewall.error);
+            return "not checked: " + firewall.tool + ": " + ShownUtf8(firewall.error);
     }
     return "";
 }
@@ -130,7 +130,7 @@ void WriteDoctorText(std::ostream& out, const DoctorReport& report,
     std::vector<std::vector<std::string>> lines{
         {"INTERFACE", "STATE", "CARRIER", "KIND", "IPV4", "RP_FILTER", "FIND"}};
     for (const InterfaceReport& interface : report.interfaces) {
-        lines.push_back({ShownText(interface.name), interface.state.up ? "up" : "down",
+        lines.push_back({ShownUtf8(interface.name), interface.state.up ? "up" : "down",
                          interface.state.carrier ? "yes" : "no", Kind(interface.state),
                          Addresses(interface), RpFilterText(interface), FindText(interface)});
     }

@@ -20,7 +20,7 @@ constexpr const char* LINK_LOCAL_SUGGESTION = "169.254.77.1/16";
 std::string Names(const std::vector<std::string>& names) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + ShownText(names[i]);
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + ShownUtf8(names[i]);
     }
     return text;
 }
@@ -37,15 +37,15 @@ std::string InterfaceCommand(const std::string& name,
 /// "nft chain inet filter input, policy drop", and when doctor is not sure, what may let the
 /// packets through before it and why it cannot tell.
 std::string RuleWords(const std::string& tool, const BlockingRule& rule, const char* packets) {
-    std::string text = tool + " chain " + ShownText(rule.chain) + ", " + ShownText(rule.rule);
+    std::string text = tool + " chain " + ShownUtf8(rule.chain) + ", " + ShownUtf8(rule.rule);
     if (rule.Sure()) {
         return text + '.';
     }
     if (rule.unsureChain != rule.chain || rule.unsureRule != rule.rule) {
-        text += ", unless " + tool + " chain " + ShownText(rule.unsureChain) + ", " +
-                ShownText(rule.unsureRule) + " lets them through first";
+        text += ", unless " + tool + " chain " + ShownUtf8(rule.unsureChain) + ", " +
+                ShownUtf8(rule.unsureRule) + " lets them through first";
     }
-    return text + ". Doctor cannot tell whether it does: " + ShownText(rule.unsureWhy) +
+    return text + ". Doctor cannot tell whether it does: " + ShownUtf8(rule.unsureWhy) +
            ". To check, let the " + packets + " through ahead of it as below and run find again.";
 }
 
@@ -168,7 +168,7 @@ void FirewallFindings(const FirewallReport& firewall, std::vector<Finding>& find
         case FirewallLook::Failed:
             findings.push_back(
                 {"Could not read the firewall: " + firewall.tool + ": " +
-                     ShownText(firewall.error) +
+                     ShownUtf8(firewall.error) +
                      ". Doctor cannot tell whether its rules drop the units' replies (UDP from "
                      "port " +
                      std::to_string(UNIT_PORT) + ").",
@@ -258,7 +258,7 @@ void PortFindings(const DoctorReport& report, std::vector<Finding>& findings) {
         if (interface.state.loopback) {
             continue;
         }
-        const std::string name = ShownText(interface.name);
+        const std::string name = ShownUtf8(interface.name);
         if (!interface.state.up) {
             findings.push_back(
                 {name + " is down: Find does not probe it, so a unit cabled to it is not found.",
@@ -313,7 +313,7 @@ std::string InterfaceReport::WhyNotProbed() const {
         return "";
     }
     if (addresses.empty()) {
-        return master.empty() ? "no IPv4 address" : "a port of " + ShownText(master);
+        return master.empty() ? "no IPv4 address" : "a port of " + ShownUtf8(master);
     }
     switch (addresses.front().notProbed.value_or(NotProbed::NoAddress)) {
         case NotProbed::NoAddress:

@@ -30,7 +30,7 @@ std::string ShellWord(std::string_view word) {
 }
 
 std::string NotPrinted(std::string_view what, std::string_view name, std::string_view task) {
-    return "# not printed: " + std::string(what) + ' ' + ShownText(name) +
+    return "# not printed: " + std::string(what) + ' ' + ShownUtf8(name) +
            " cannot be written safely in a command; " + std::string(task) + " by hand";
 }
 
