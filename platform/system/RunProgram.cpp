@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,8 +49,10 @@ struct Pipe {
 
 enum class Reading { Ended, TimedOut, Overflowed };
 
+using Deadline = std::optional<std::chrono::steady_clock::time_point>;
+
 /// Milliseconds left until `deadline` for poll: -1 for none, 0 once it has passed.
-int PollTimeout(const std::optional<std::chrono::steady_clock::time_point>& deadline) {
+int PollTimeout(const Deadline& deadline) {
     if (!deadline) {
         return -1;
     }
@@ -60,11 +63,8 @@ int PollTimeout(const std::optional<std::chrono::steady_clock::time_point>& dead
 
 /// Reads both pipes to their ends, together, so that neither fills up and stops the child; or
 /// until a limit is reached.
-Reading ReadBoth(Pipe& out, Pipe& err, const RunLimits& limits, ProgramRun& run) {
-    std::optional<std::chrono::steady_clock::time_point> deadline;
-    if (limits.time) {
-        deadline = std::chrono::steady_clock::now() + *limits.time;
-    }
+Reading ReadBoth(Pipe& out, Pipe& err, const RunLimits& limits, const Deadline& deadline,
+                 ProgramRun& run) {
     std::array<pollfd, 2> fds{pollfd{out.fds[0], POLLIN, 0}, pollfd{err.fds[0], POLLIN, 0}};
     std::array<std::string*, 2> texts{&run.out, &run.err};
     std::array<char, 4096> buffer{};
@@ -96,6 +96,26 @@ Reading ReadBoth(Pipe& out, Pipe& err, const RunLimits& limits, ProgramRun& run)
         }
     }
     return Reading::Ended;
+}
+
+/// Whether the child ends by `deadline`. A program may close its output and go on running, so
+/// the end of its output is not its end. Without a process descriptor (a kernel before 5.3) the
+/// wait that follows is not bounded.
+bool EndsBy(pid_t pid, const Deadline& deadline) {
+    if (!deadline) {
+        return true;
+    }
+    // Through syscall: glibc 2.36 declares pidfd_open without C linkage for C++.
+    const auto process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));  // close-on-exec
+    if (process < 0) {
+        return true;
+    }
+    pollfd ended{process, POLLIN, 0};
+    int ready = 0;
+    while ((ready = poll(&ended, 1, PollTimeout(deadline))) < 0 && errno == EINTR) {
+    }
+    close(process);
+    return ready != 0;
 }
 
 }  // namespace
@@ -136,7 +156,14 @@ ProgramRun RunProgram(std::span<const std::string> argv, const RunLimits& limits
     if (spawned != 0) {
         return run;
     }
-    const Reading reading = ReadBoth(out, err, limits, run);
+    Deadline deadline;
+    if (limits.time) {
+        deadline = std::chrono::steady_clock::now() + *limits.time;
+    }
+    Reading reading = ReadBoth(out, err, limits, deadline, run);
+    if (reading == Reading::Ended && !EndsBy(pid, deadline)) {
+        reading = Reading::TimedOut;
+    }
     if (reading != Reading::Ended) {
         kill(-pid, SIGKILL);
         run.timedOut = reading == Reading::TimedOut;

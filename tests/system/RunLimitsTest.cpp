@@ -55,6 +55,13 @@ TEST(RunLimitsTest, TheTimeLimitKillsTheProgramAndWhatItStarted) {
     EXPECT_TRUE(Ends(run.out.substr(0, run.out.find('\n')))) << "the program's own child";
 }
 
+TEST(RunLimitsTest, TheTimeLimitHoldsForAProgramThatClosedItsOutput) {
+    const ProgramRun run =
+        RunProgram(Argv{"sh", "-c", "exec >&- 2>&-; sleep 60"}, {milliseconds(200), {}});
+    EXPECT_TRUE(run.timedOut);
+    EXPECT_EQ(run.status, 128 + 9) << "killed";
+}
+
 TEST(RunLimitsTest, TheOutputCapStopsAProgramThatWritesWithoutEnd) {
     const std::size_t cap = 1 << 20;
     const ProgramRun run = RunProgram(Argv{"sh", "-c", "yes >&2 & yes"}, {{}, cap});
