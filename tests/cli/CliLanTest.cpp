@@ -538,9 +538,13 @@ TEST_F(CliDoctorRpFilterTest, RepliesSentDespiteTheFilterAreCounted) {
     mac.erase(mac.find_last_not_of('\n') + 1);
     const char* prefix = std::getenv("NETLAB_PREFIX");
     ASSERT_NE(prefix, nullptr);
-    const CliRun neighbour = Run({"ip", "-n", std::string(prefix) + "-h4", "neigh", "replace",
-                                  "10.0.0.1", "lladdr", mac, "dev", "eth0", "nud", "permanent"});
+    const std::string host = std::string(prefix) + "-h4";
+    const CliRun neighbour = Run({"ip", "-n", host, "neigh", "replace", "10.0.0.1", "lladdr", mac,
+                                  "dev", "eth0", "nud", "permanent"});
     ASSERT_EQ(neighbour.status, 0) << neighbour.err;
+    const PutBack forgotten{[&] {
+        Run({"ip", "-n", host, "neigh", "del", "10.0.0.1", "dev", "eth0"});
+    }};
 
     const CliRun run = Cli({"doctor", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
