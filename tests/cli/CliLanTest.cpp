@@ -561,20 +561,20 @@ TEST_F(CliDoctorRpFilterTest, RepliesSentDespiteTheFilterAreCounted) {
         << text.out;
 }
 
-// A default-deny input firewall on the typical LAN: a short one, and one whose chains fan out,
-// 93 rules that the walk takes once each.
+// A default-deny input firewall on the typical LAN: a short one, and one whose chains fan out
+// for replies on a second interface, 93 rules that the walk takes once each.
 using CliDoctorFirewallTest = CliLanTest;
 
 TEST_F(CliDoctorFirewallTest, NamesThePolicyAndItsFixLetsTheRepliesIn) {
     const CliRun run = Cli({"doctor", "--json"});
     EXPECT_EQ(run.status, 3) << "no unit answered: " << run.err;
     const json report = DoctorJson(run);
-    const auto [what, fix] = FindingWith(report, "The firewall drops the units' replies");
-    EXPECT_NE(what.find("on eth0: nft chain inet filter input, policy drop"), std::string::npos)
+    const auto [what, fix] = FindingWith(report, "The firewall drops the units' replies on eth0");
+    EXPECT_NE(what.find(": nft chain inet filter input, policy drop."), std::string::npos)
         << run.out;
-    EXPECT_EQ(fix,
-              "sudo nft 'insert rule inet filter input iifname { \"eth0\" } udp sport 8001 "
-              "accept'\n");
+    EXPECT_TRUE(fix.starts_with("sudo nft 'insert rule inet filter input iifname { \"eth0\"") &&
+                fix.ends_with(" } udp sport 8001 accept'\n"))
+        << fix;
 
     const CliRun fixed = Run(AsRoot(fix));
     ASSERT_EQ(fixed.status, 0) << fixed.err;
@@ -598,10 +598,12 @@ TEST_F(CliDoctorKillSwitchTest, NamesTheOutputRuleAndItsFixLetsTheProbesOut) {
 
     const CliRun fixed = Run(AsRoot(fix));
     ASSERT_EQ(fixed.status, 0) << fixed.err;
-    const CliRun find = Cli({"find", "--json"});
-    EXPECT_EQ(find.status, 0) << find.err;
-    EXPECT_NE(find.out.find("\"interface\":\"eth1\""), std::string::npos) << find.out;
-    EXPECT_EQ(find.err.find("eth1"), std::string::npos) << "no longer refused: " << find.err;
+    const CliRun again = Cli({"doctor", "--json"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err.find("eth1"), std::string::npos) << "no longer refused: " << again.err;
+    const json after = DoctorJson(again);
+    EXPECT_EQ(InterfaceNamed(after, "eth1")["probed"], true) << again.out;
+    EXPECT_TRUE(FindingWith(after, "Find could not use").first.empty()) << again.out;
 }
 
 // A unit cabled to eth1, a port with link and no address.
