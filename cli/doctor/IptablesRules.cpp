@@ -193,6 +193,9 @@ RuleSetRead IptablesReader::Read(std::string_view text) {
         if (words.empty() || words[0].starts_with('#')) {
             continue;
         }
+        if (words.size() >= 2 && words[1].empty()) {
+            return {{}, where + " names a chain without a name"};
+        }
         if (words[0] == "-P" && words.size() == 3 && (words[2] == "ACCEPT" || words[2] == "DROP")) {
             Chain(words[1]);
             policies[words[1]] = words[2] == "DROP";
@@ -233,7 +236,7 @@ bool IptablesReader::ReadRule(const PendingRule& pending) {
             continue;
         }
         if (word == "-j" || word == "--jump" || word == "-g" || word == "--goto") {
-            if (i + 1 >= words.size()) {
+            if (i + 1 >= words.size() || words[i + 1].empty()) {
                 error_ = where + " has " + word + " without a target";
                 return false;
             }

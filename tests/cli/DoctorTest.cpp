@@ -853,6 +853,8 @@ TEST_F(DoctorTest, AnyShapeOfTheRulesEndsInAFindingAndAStatusOfFind) {
          "Could not read the firewall: iptables: line 2 is not a policy"},
         {"iptables: a goto to no chain", "iptables", "-A INPUT -g nowhere\n",
          "line 1 goes to nowhere, which is not a chain"},
+        {"iptables: a chain without a name", "iptables", "-A \"\" -j DROP\n-A INPUT -g \"\"\n",
+         "line 1 names a chain without a name"},
     };
     for (const Row& row : rows) {
         host.programs = {{row.tool, Ran(0, row.output)}};
