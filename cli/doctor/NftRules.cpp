@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -334,6 +335,9 @@ class NftReader {
         }
         return false;
     }
+    /// Whether `item` is an object with a text for each of `keys`; fails saying which it lacks.
+    bool HasTexts(const json& item, const std::string& where,
+                  std::initializer_list<const char*> keys);
     bool ReadChain(const json& chain, std::size_t item);
     void ReadSet(const json& set);
     bool ReadRule(const json& rule, std::size_t item);
@@ -399,16 +403,24 @@ RuleSetRead NftReader::Read(std::string_view text) {
     return {std::move(rules_), {}};
 }
 
-bool NftReader::ReadChain(const json& chain, std::size_t item) {
-    const std::string where = "item " + std::to_string(item + 1) + " (a chain)";
-    if (!chain.is_object()) {
+bool NftReader::HasTexts(const json& item, const std::string& where,
+                         std::initializer_list<const char*> keys) {
+    if (!item.is_object()) {
         return Fail(where + " is not an object");
     }
-    for (const char* key : {"family", "table", "name"}) {
-        const json* value = Member(chain, key);
+    for (const char* key : keys) {
+        const json* value = Member(item, key);
         if (value == nullptr || !value->is_string()) {
             return Fail(where + std::string(" has no text \"") + key + '"');
         }
+    }
+    return true;
+}
+
+bool NftReader::ReadChain(const json& chain, std::size_t item) {
+    if (!HasTexts(chain, "item " + std::to_string(item + 1) + " (a chain)",
+                  {"family", "table", "name"})) {
+        return false;
     }
     FirewallChain read{
         TextOf(chain, "family"), TextOf(chain, "table"), TextOf(chain, "name"), {}, "policy drop"};
@@ -460,14 +472,8 @@ void NftReader::ReadSet(const json& set) {
 
 bool NftReader::ReadRule(const json& rule, std::size_t item) {
     const std::string where = "item " + std::to_string(item + 1) + " (a rule)";
-    if (!rule.is_object()) {
-        return Fail(where + " is not an object");
-    }
-    for (const char* key : {"family", "table", "chain"}) {
-        const json* value = Member(rule, key);
-        if (value == nullptr || !value->is_string()) {
-            return Fail(where + std::string(" has no text \"") + key + '"');
-        }
+    if (!HasTexts(rule, where, {"family", "table", "chain"})) {
+        return false;
     }
     const ChainKey key{TextOf(rule, "family"), TextOf(rule, "table"), TextOf(rule, "chain")};
     const auto chain = chains_.find(key);

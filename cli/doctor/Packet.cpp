@@ -19,6 +19,15 @@ bool Matches(const NamePattern& pattern, const std::string& name) {
     return pattern.prefix ? name.starts_with(pattern.text) : name == pattern.text;
 }
 
+/// One of the computer's `addresses`; any, when none is known.
+std::vector<NumberRange> OneOf(std::span<const Ipv4Address> addresses) {
+    std::vector<NumberRange> ranges;
+    for (const Ipv4Address address : addresses) {
+        ranges.push_back({address, address});
+    }
+    return addresses.empty() ? std::vector{ANY_ADDRESS} : ranges;
+}
+
 enum class Coverage { All, None, Some };
 
 /// How much of `values` the ranges of `test` cover.
@@ -68,14 +77,10 @@ Packet Packet::Reply(const std::string& interface, std::span<const Ipv4Address> 
     packet.Of(PacketField::DestinationPort) = {
         {}, {EPHEMERAL_PORTS}, "it depends on the port the probe was sent from"};
     packet.Of(PacketField::SourceAddress) = {{}, {ANY_ADDRESS}, "it depends on the unit's address"};
-    Value& destination = packet.Of(PacketField::DestinationAddress);
-    destination.why = "it depends on the address of this computer that the probe was sent from";
-    for (const Ipv4Address address : addresses) {
-        destination.ranges.push_back({address, address});
-    }
-    if (addresses.empty()) {
-        destination.ranges = {ANY_ADDRESS};
-    }
+    packet.Of(PacketField::DestinationAddress) = {
+        {},
+        OneOf(addresses),
+        "it depends on the address of this computer that the probe was sent from"};
     return packet;
 }
 
@@ -89,14 +94,10 @@ Packet Packet::Probe(const std::string& interface, std::span<const Ipv4Address> 
         {}, {EPHEMERAL_PORTS}, "it depends on the port the probe is sent from"};
     packet.Of(PacketField::DestinationPort).ranges = {{UNIT_PORT, UNIT_PORT}};
     packet.Of(PacketField::DestinationAddress).ranges = {{LIMITED_BROADCAST, LIMITED_BROADCAST}};
-    Value& source = packet.Of(PacketField::SourceAddress);
-    source.why = "it depends on the address of this computer that the probe is sent from";
-    for (const Ipv4Address address : addresses) {
-        source.ranges.push_back({address, address});
-    }
-    if (addresses.empty()) {
-        source.ranges = {ANY_ADDRESS};
-    }
+    packet.Of(PacketField::SourceAddress) = {
+        {},
+        OneOf(addresses),
+        "it depends on the address of this computer that the probe is sent from"};
     return packet;
 }
 
