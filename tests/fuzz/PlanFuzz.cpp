@@ -58,7 +58,7 @@ void CheckCell(std::string_view bytes) {
         Check(byte >= 0x20 && byte != 0x7F, "a cell holds no control byte");
     }
     const std::string_view content =
-        cell.starts_with('"') ? std::string_view(cell).substr(1, cell.size() - 2) : cell;
+        cell.starts_with('"') ? std::string_view{cell}.substr(1, cell.size() - 2) : cell;
     Check(content.size() < 2 ||
               std::string_view("=+-@").find(content.front()) == std::string_view::npos,
           "a cell starts no formula");

@@ -1,0 +1,18 @@
+#include "Link.h"
+
+namespace quernet {
+
+std::string MacText(const MacAddress& mac) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string text;
+    for (const std::uint8_t octet : mac.octets) {
+        if (!text.empty()) {
+            text += ':';
+        }
+        text += HEX[octet >> 4];
+        text += HEX[octet & 0x0F];
+    }
+    return text;
+}
+
+}  // namespace quernet
