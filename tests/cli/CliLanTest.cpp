@@ -569,11 +569,14 @@ TEST_F(CliDoctorFirewallTest, NamesThePolicyAndItsFixLetsTheRepliesIn) {
     const CliRun run = Cli({"doctor", "--json"});
     EXPECT_EQ(run.status, 3) << "no unit answered: " << run.err;
     const json report = DoctorJson(run);
-    const auto [what, fix] = FindingWith(report, "The firewall drops the units' replies on eth0");
+    const std::string what =
+        FindingWith(report, "The firewall drops the units' replies on eth0").first;
     EXPECT_NE(what.find(": nft chain inet filter input, policy drop."), std::string::npos)
         << run.out;
-    EXPECT_TRUE(fix.starts_with("sudo nft 'insert rule inet filter input iifname { \"eth0\"") &&
-                fix.ends_with(" } udp sport 8001 accept'\n"))
+    // The first finding of the firewall holds the commands for every chain that drops.
+    const std::string fix = FindingWith(report, "The firewall drops the units' replies").second;
+    EXPECT_NE(fix.find("sudo nft 'insert rule inet filter input iifname { \"eth0\""),
+              std::string::npos)
         << fix;
 
     const CliRun fixed = Run(AsRoot(fix));

@@ -187,7 +187,9 @@ TEST(FirewallTest, EachRuleFormDropsWhatTheKernelWouldAndTheFixLetsItThrough) {
          "to it (a loop)\n",
          "sudo nft 'insert rule inet filter input iifname { \"eth1\" } udp sport 8001 accept'\n"},
         {"93 rules of fan-out, each chain walked once", Tool::Nft, "fanout.json",
+         "inet filter guard | iifname \"eth1\" udp sport 8001 drop # handle 13 | eth1\n"
          "inet filter input | policy drop | eth0 eth1 wlan0\n",
+         "sudo nft 'insert rule inet filter guard iifname { \"eth1\" } udp sport 8001 accept'\n"
          "sudo nft 'insert rule inet filter input iifname { \"eth0\", \"eth1\", \"wlan0\" } udp "
          "sport 8001 accept'\n"},
         {"a kill switch drops the probes on one interface", Tool::Nft, "kill-switch.json",
