@@ -68,7 +68,9 @@ TEST(RunLimitsTest, TheOutputCapStopsAProgramThatWritesWithoutEnd) {
     EXPECT_TRUE(run.overflowed);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.out.size() + run.err.size(), cap);
-    EXPECT_EQ(run.out.substr(0, 4), "y\ny\n");
+    // Either stream may fill the cap before the other writes a byte: only their bytes are known.
+    EXPECT_EQ(run.out.find_first_not_of("y\n"), std::string::npos);
+    EXPECT_EQ(run.err.find_first_not_of("y\n"), std::string::npos);
 }
 
 }  // namespace
