@@ -302,4 +302,31 @@ ErrorOr<std::size_t> Recv(int fd, std::span<char> buffer) {
     return Bytes(Uninterrupted([&] { return recv(fd, buffer.data(), buffer.size(), 0); }));
 }
 
+ErrorOr<> Listen(int fd, int backlog) {
+    if (listen(fd, backlog) != 0) {
+        return LastError();
+    }
+    return {};
+}
+
+ErrorOr<Accepted> Accept(int fd) {
+    sockaddr_in peer{};
+    socklen_t peerLength = sizeof peer;
+    const auto connection = Descriptor(Uninterrupted([&] {
+        return accept4(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength,
+                       SOCK_NONBLOCK | SOCK_CLOEXEC);
+    }));
+    if (!connection) {
+        return SystemError{connection.Error()};
+    }
+    return Accepted{connection.Value(), EndpointOf(peer)};
+}
+
+ErrorOr<> ShutdownWrite(int fd) {
+    if (shutdown(fd, SHUT_WR) != 0) {
+        return LastError();
+    }
+    return {};
+}
+
 }  // namespace quernet::posix

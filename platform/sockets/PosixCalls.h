@@ -123,5 +123,15 @@ ErrorOr<> Connect(int fd, Endpoint to);
 ErrorOr<std::size_t> Send(int fd, std::string_view data);
 /// Bytes received on a connected socket, 0 at the end of what its peer sends.
 ErrorOr<std::size_t> Recv(int fd, std::span<char> buffer);
+/// Nothing more will be sent on the connection.
+ErrorOr<> ShutdownWrite(int fd);
+/// `fd` takes connections, `backlog` of them waiting at most.
+ErrorOr<> Listen(int fd, int backlog);
+struct Accepted {
+    int fd;
+    Endpoint from;
+};
+/// A connection that waits on the listening `fd`, non-blocking and closed on exec.
+ErrorOr<Accepted> Accept(int fd);
 
 }  // namespace quernet::posix

@@ -4,19 +4,29 @@
 #include <fstream>
 #include <sstream>
 
+#include "ShownText.h"
+
 namespace quernet::test {
 
-std::string LogField(const std::string& line, const std::string& key) {
-    const std::string tag = "\"" + key + "\":";
-    const std::size_t at = line.find(tag);
-    if (at == std::string::npos) {
+nlohmann::json LogEntry(const std::string& line) {
+    nlohmann::json entry = nlohmann::json::parse(line, nullptr, false);
+    return entry.is_object() ? entry : nlohmann::json(nlohmann::json::value_t::discarded);
+}
+
+std::string LogText(const nlohmann::json& entry, const std::string& key) {
+    if (!entry.is_object() || !entry.contains(key)) {
         return {};
     }
-    const std::size_t start = at + tag.size();
-    if (line[start] == '"') {
-        return line.substr(start + 1, line.find('"', start + 1) - start - 1);
+    const nlohmann::json& value = entry[key];
+    if (!value.is_string()) {
+        return value.dump();
     }
-    return line.substr(start, line.find_first_of(",}", start) - start);
+    const auto& text = value.get_ref<const std::string&>();
+    return cli::Utf8ToLatin1(text).value_or(text);
+}
+
+std::string LogField(const std::string& line, const std::string& key) {
+    return LogText(LogEntry(line), key);
 }
 
 std::vector<std::string> LanLog() {
@@ -31,16 +41,19 @@ std::vector<std::string> LanLog() {
 
 std::vector<std::string> UnitLog(const std::string& id) {
     const std::vector<std::string> lines = LanLog();
+    std::vector<nlohmann::json> entries;
+    entries.reserve(lines.size());
     std::string sim;
     for (const std::string& line : lines) {
-        if (LogField(line, "unit") == id) {
-            sim = LogField(line, "sim");
+        entries.push_back(LogEntry(line));
+        if (LogText(entries.back(), "unit") == id) {
+            sim = LogText(entries.back(), "sim");
         }
     }
     std::vector<std::string> own;
-    for (const std::string& line : lines) {
-        if (!sim.empty() && LogField(line, "sim") == sim) {
-            own.push_back(line);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!sim.empty() && LogText(entries[i], "sim") == sim) {
+            own.push_back(lines[i]);
         }
     }
     return own;

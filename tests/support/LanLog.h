@@ -2,13 +2,21 @@
 // What the units of the simulated LAN a test runs in have logged (netlab's NETLAB_LOG), and the
 // addresses of the LAN's computer (NETLAB_COMPUTER_ADDRS).
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 namespace quernet::test {
 
-/// The text of a field of one JSON log line: a string without escapes, or a number; "" when the
-/// line has no such field.
+/// One log line as JSON; a discarded value when the line is not a JSON object.
+nlohmann::json LogEntry(const std::string& line);
+
+/// A field of a log entry as text: a string's characters back as the bytes they stand for (one
+/// byte each, as unitsim writes them), any other value as its JSON text; "" when the entry has
+/// no such field.
+std::string LogText(const nlohmann::json& entry, const std::string& key);
+
+/// LogText of one log line.
 std::string LogField(const std::string& line, const std::string& key);
 
 /// Every line of the log, in order; none when there is no log.

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,15 +19,18 @@
 #include <gtest/gtest.h>
 
 #include "ExitCodes.h"
-#include "JsonLine.h"
+#include "LanLog.h"
+#include "LogLine.h"
 #include "NetnsGuard.h"
+#include "Options.h"
+#include "ShownText.h"
 #include "TestFiles.h"
 
 namespace quernet::test {
 namespace {
 
 namespace fs = std::filesystem;
-using quernet::sim::JsonLine;
+using quernet::cli::JsonLine;
 using namespace std::string_literals;
 
 std::size_t Count(const std::string& text, const std::string& fragment) {
@@ -133,18 +138,29 @@ class LanTest : public testing::Test {
 
     std::string Log() const { return ReadFile(dir / "units.log"); }
 
+    /// The entries of the log whose "event" is `event`.
+    std::vector<nlohmann::json> Events(const std::string& event) const {
+        std::vector<nlohmann::json> events;
+        std::istringstream log(Log());
+        for (std::string line; std::getline(log, line);) {
+            nlohmann::json entry = LogEntry(line);
+            if (LogText(entry, "event") == event) {
+                events.push_back(std::move(entry));
+            }
+        }
+        return events;
+    }
+
     bool NamespacesLeft() const {
         const Outcome list = const_cast<LanTest*>(this)->Run({"/usr/sbin/ip", "netns", "list"});
         return list.out.find(Prefix() + '-') != std::string::npos;
     }
 
     static std::string Received(const std::string& from, const std::string& bytes) {
-        return JsonLine().Text("from", from).Text("bytes", bytes).Str() + '\n';
+        return JsonLine({{"from", from}, {"bytes", cli::Latin1ToUtf8(bytes)}}) + '\n';
     }
 
-    static std::string Mark(const std::string& text) {
-        return JsonLine().Text("mark", text).Str() + '\n';
-    }
+    static std::string Mark(const std::string& text) { return JsonLine({{"mark", text}}) + '\n'; }
 
     /// Where a unit's reply comes from: its host, or loopback when every unit lives there.
     std::string From(const std::string& host) const { return mode == "root" ? host : "127.0.0.1"; }
@@ -201,14 +217,100 @@ TEST_F(LanTest, Command6WithoutTheTrailerTokenIsRejected) {
     const std::string unchanged =
         "0A1B2C 0 10.0.1.10       255.255.255.0   0.0.0.0         Lab\0 1\0"s;
     EXPECT_NE(run.out.find(Received(From("10.0.0.10"), unchanged)), std::string::npos) << run.out;
-    const std::string rejected = JsonLine()
-                                     .Text("event", "rejected")
-                                     .Text("unit", "0A1B2C")
-                                     .Text("reason", "wrong trailer token")
-                                     .Text("bytes", command)
-                                     .Str();
+    const std::string rejected = JsonLine({{"event", "rejected"},
+                                           {"unit", "0A1B2C"},
+                                           {"reason", "wrong trailer token"},
+                                           {"bytes", command}});
     EXPECT_NE(Log().find(rejected.substr(0, rejected.size() - 1) + ','), std::string::npos)
         << Log();
+}
+
+TEST_F(LanTest, SmallUnitsLoseWhatABurstOfCommandsOverfills) {
+    // Fifty units that take 100 ms for each datagram and hold eight: the burst of one command
+    // for each is heard by all of them, so a unit whose command comes ninth or later finds its
+    // queue full of commands for others, however busy this machine is.
+    constexpr int UNITS = 50;
+    std::vector<std::string> script = {"/bin/sh",
+                                       "-c",
+                                       "\"$@\" || exit; for i in $(seq 600); do "
+                                       "[ $(grep -c '\"event\":\"command\"' \"$NETLAB_LOG\") -ge " +
+                                           std::to_string(UNITS) +
+                                           " ] && exit 0; sleep 0.05; done; exit 1",
+                                       "sh",
+                                       LAN_PROBE_PATH,
+                                       "--from",
+                                       computer};
+    std::set<std::string> ids;
+    for (int k = 0; k < UNITS; ++k) {
+        char id[7];
+        std::snprintf(id, sizeof id, "%06X", 0x100000 + k);
+        ids.insert(id);
+        script.insert(script.end(), {"send", std::string(id) + " 5 1"});
+    }
+    const Outcome run = Run(Netlab(
+        {"--host", "10.0.0.20/24", "--count 50 --unit-queue 8 --unit-service-us 100000"}, script));
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::multiset<std::string> applied;
+    std::multiset<std::string> dropped;
+    for (const nlohmann::json& entry : Events("applied")) {
+        applied.insert(LogText(entry, "unit"));
+    }
+    for (const nlohmann::json& entry : Events("dropped-busy")) {
+        dropped.insert(LogText(entry, "unit"));
+        EXPECT_EQ(LogText(entry, "bytes"), LogText(entry, "unit") + " 5 1");
+        EXPECT_EQ(LogText(entry, "queue"), "8");
+    }
+    EXPECT_GE(applied.size(), 8U) << "the first eight find room";
+    EXPECT_GE(dropped.size(), 1U) << Log();
+    for (const std::string& id : ids) {
+        EXPECT_EQ(applied.count(id) + dropped.count(id), 1U) << id;
+    }
+    EXPECT_FALSE(Events("dropped-overheard").empty());
+}
+
+TEST_F(LanTest, ReceiveBufferHoldsACommandForEveryInterfaceOfEveryUnit) {
+    if (mode != "root") {
+        GTEST_SKIP() << "a buffer past net.core.rmem_max needs root";
+    }
+    const Outcome run = Run(Netlab({"--host", "10.0.0.20/24", "--count 20000"}, {"/bin/true"}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<nlohmann::json> ready = Events("ready");
+    ASSERT_EQ(ready.size(), 1U);
+    EXPECT_EQ(LogText(ready[0], "rcvbuf"), std::to_string(sim::ReceiveBufferFor(20'000)));
+}
+
+TEST_F(LanTest, WebPageNamesTheUnitWhoseAddressWasOpened) {
+    const std::string units = UnitFile(
+        "id=0A1B2C ip=10.0.0.20 name=<Lab> & \"bench\"\nid=3C4D5E ip=10.0.0.99 name=Other");
+    const std::string host = From("10.0.0.20");
+    // A page, a connection that asks nothing, a method the server does not take.
+    const char* script =
+        "exec 3<>/dev/tcp/$0/80 && printf 'GET / HTTP/1.0\\r\\n\\r\\n' >&3 && cat <&3 && "
+        "exec 3<&- && exec 3<>/dev/tcp/$0/80 && exec 3<&- && "
+        "exec 3<>/dev/tcp/$0/80 && printf 'BREW / HTTP/1.1\\r\\n\\r\\n' >&3 && cat <&3";
+    const Outcome run = Run(Netlab({"--host", "10.0.0.20/24", "--units " + units + " --http"},
+                                   {"/bin/bash", "-c", script, host}));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, 17), "HTTP/1.1 200 OK\r\n") << run.out;
+    EXPECT_NE(run.out.find("<td>0A1B2C</td><td>&lt;Lab&gt; &amp; &quot;bench&quot;</td>"
+                           "<td>10.0.0.20</td>"),
+              std::string::npos)
+        << run.out;
+    // Every unit listens on loopback in a user namespace: no unit has that address.
+    EXPECT_EQ(run.out.find("3C4D5E") != std::string::npos, mode != "root") << run.out;
+    EXPECT_NE(run.out.find("HTTP/1.1 405 Method Not Allowed\r\n"), std::string::npos) << run.out;
+
+    const std::vector<nlohmann::json> served = Events("http");
+    ASSERT_EQ(served.size(), 3U) << Log();
+    EXPECT_EQ(LogText(served[0], "from").substr(0, computer.size() + 1), computer + ':');
+    EXPECT_EQ(LogText(served[0], "to"), host + ":80");
+    EXPECT_EQ(LogText(served[0], "request"), "GET / HTTP/1.0");
+    EXPECT_EQ(LogText(served[0], "status"), "200");
+    EXPECT_EQ(LogText(served[0], "units"),
+              mode == "root" ? R"(["0A1B2C"])" : R"(["0A1B2C","3C4D5E"])");
+    EXPECT_EQ(LogText(served[1], "status"), "0");
+    EXPECT_EQ(LogText(served[2], "request"), "BREW / HTTP/1.1");
+    EXPECT_EQ(LogText(served[2], "status"), "405");
 }
 
 TEST_F(LanTest, TwoComputerInterfacesOnOneSegmentReachTheSameUnit) {
@@ -335,7 +437,7 @@ TEST_F(LanTest, FieldConditionsWithoutIpNetnsAreRefused) {
         std::vector<std::string> lan{"--mode", "user"};
         lan.insert(lan.end(), condition.begin(), condition.end());
         const Outcome run = Run(Netlab(lan, {"/bin/true"}));
-        EXPECT_EQ(run.status, 3) << condition.front() << ": " << run.err;
+        EXPECT_EQ(run.status, EXIT_NO_NAMESPACE) << condition.front() << ": " << run.err;
         EXPECT_NE(run.err.find("need ip netns"), std::string::npos) << run.err;
     }
 }

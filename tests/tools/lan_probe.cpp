@@ -20,9 +20,10 @@
 #include <thread>
 
 #include "ExitCodes.h"
-#include "JsonLine.h"
+#include "LogLine.h"
 #include "NetnsGuard.h"
 #include "PosixCalls.h"
+#include "ShownText.h"
 #include "UdpSocket.h"
 #include "UnitProtocol.h"
 
@@ -46,10 +47,9 @@ void Listen(int fd, int ms) {
         from.s_addr = htonl(received.Value().from.address);
         char address[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &from, address, sizeof address);
-        std::cout << quernet::sim::JsonLine()
-                         .Text("from", address)
-                         .Text("bytes", std::string_view(buffer.data(), received.Value().stored))
-                         .Str()
+        const std::string_view bytes(buffer.data(), received.Value().stored);
+        std::cout << quernet::cli::JsonLine(
+                         {{"from", address}, {"bytes", quernet::cli::Latin1ToUtf8(bytes)}})
                   << std::endl;
     }
 }
@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
         } else if (step == "listen") {
             Listen(fd, std::atoi(value.c_str()));
         } else if (step == "mark") {
-            std::cout << quernet::sim::JsonLine().Text("mark", value).Str() << std::endl;
+            std::cout << quernet::cli::JsonLine({{"mark", quernet::cli::Latin1ToUtf8(value)}})
+                      << std::endl;
         } else if (step == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(value.c_str())));
         } else {

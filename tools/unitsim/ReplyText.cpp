@@ -30,6 +30,13 @@ std::string IndexPart(Faults faults, int number) {
 
 }  // namespace
 
+std::string_view UnitName(const SimUnit& unit) {
+    if (HasFault(unit.faults, Fault::OddName)) {
+        return ODD_NAME;
+    }
+    return unit.name;
+}
+
 std::string MainText(const SimUnit& unit, int number) {
     const Interface& addresses = number == 0 ? unit.first : unit.second.value_or(Interface{});
     const char dhcp = number == 0 && unit.dhcp == 1 ? '1' : '0';
@@ -39,7 +46,7 @@ std::string MainText(const SimUnit& unit, int number) {
     }
     text += AddressField(addresses.ip) + ' ' + AddressField(addresses.mask) + ' ' +
             AddressField(addresses.gw) + ' ';
-    return text + (HasFault(unit.faults, Fault::OddName) ? std::string(ODD_NAME) : unit.name);
+    return text + std::string(UnitName(unit));
 }
 
 std::vector<std::string> ReplyDatagrams(const SimUnit& unit) {

@@ -11,6 +11,8 @@ namespace quernet::sim {
 namespace {
 
 constexpr std::size_t MAX_ID_LENGTH = 16;
+constexpr unsigned MAX_DELAY_MS = 3'600'000;
+constexpr unsigned MAX_APPEAR_MS = 86'400'000;
 constexpr std::uint32_t DEFAULT_MASK = 0xFFFFFF00U;
 
 struct FaultName {
@@ -141,9 +143,13 @@ bool SetField(SimUnit& unit, std::string_view key, std::string_view value, std::
         ok = faults.has_value();
         unit.faults |= faults.value_or(0);
     } else if (key == "delay") {
-        const auto ms = ParseDecimal(value, 3'600'000);
+        const auto ms = ParseDecimal(value, MAX_DELAY_MS);
         ok = ms.has_value();
         unit.delay = std::chrono::milliseconds(ms.value_or(0));
+    } else if (key == "appear" || key == "leave") {
+        const auto ms = ParseDecimal(value, MAX_APPEAR_MS);
+        ok = ms.has_value();
+        (key == "appear" ? unit.appear : unit.leave) = std::chrono::milliseconds(ms.value_or(0));
     } else {
         error = "unknown field \"" + std::string(key) + "\"";
         return false;
@@ -209,6 +215,10 @@ std::optional<SimUnit> ParseUnitSpec(std::string_view spec, std::string& error) 
     }
     if (unit.second && unit.second->ip == 0) {
         error = "a second interface needs ip2=";
+        return std::nullopt;
+    }
+    if (unit.leave && *unit.leave <= unit.appear.value_or(std::chrono::milliseconds(0))) {
+        error = "leave= must come after appear=";
         return std::nullopt;
     }
     return unit;

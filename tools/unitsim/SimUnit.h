@@ -53,6 +53,10 @@ struct SimUnit {
     std::string name;
     Faults faults = 0;
     std::chrono::milliseconds delay{0};
+    // After the simulator's start: when the unit is plugged in and when it is taken away. Before
+    // and after, it answers nothing and takes no command.
+    std::optional<std::chrono::milliseconds> appear;
+    std::optional<std::chrono::milliseconds> leave;
 };
 
 /// An address a unit takes: as a person enters it (ParseAddressEntry), four fields, none over 255.
@@ -64,8 +68,9 @@ std::string ShownId(const SimUnit& unit);
 
 /// Parses one unit: blank-separated key=value fields id (required; hexadecimal, or any bytes
 /// written with the escapes \t, \r, \n, \e, \xHH and \\ for a hostile unit), dhcp, ip (required),
-/// mask, gw, ip2, mask2, gw2 (ip2 makes a second interface), fault, delay (ms) and name, which must
-/// come last and takes the rest of the text. On failure returns nullopt and sets `error`.
+/// mask, gw, ip2, mask2, gw2 (ip2 makes a second interface), fault, delay, appear and leave (ms;
+/// leave after appear) and name, which must come last and takes the rest of the text. On failure
+/// returns nullopt and sets `error`.
 std::optional<SimUnit> ParseUnitSpec(std::string_view spec, std::string& error);
 
 }  // namespace quernet::sim

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -15,9 +16,11 @@
 
 #include "DottedAddress.h"
 #include "ExitCodes.h"
+#include "HttpServer.h"
 #include "NetnsGuard.h"
 #include "Options.h"
 #include "PosixCalls.h"
+#include "ShownText.h"
 #include "Simulator.h"
 #include "UnitProtocol.h"
 #include "UnitSocket.h"
@@ -25,7 +28,7 @@
 namespace {
 
 using quernet::sim::Clock;
-using quernet::sim::JsonLine;
+using quernet::sim::LogLine;
 
 constexpr std::size_t RECEIVE_BUFFER = 65536;
 
@@ -35,13 +38,14 @@ class LogWriter {
     LogWriter(std::string label, Clock::time_point start)
         : label_(std::move(label)), start_(start) {}
 
-    void operator()(JsonLine line) const {
+    void operator()(LogLine line) const {
         if (!label_.empty()) {
-            line.Text("sim", label_);
+            line["sim"] = quernet::cli::Latin1ToUtf8(label_);
         }
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_);
-        const std::string text = line.Number("t_ms", elapsed.count()).Str() + '\n';
+        line["t_ms"] = elapsed.count();
+        const std::string text = quernet::cli::JsonLine(line) + '\n';
         for (std::size_t done = 0; done < text.size();) {
             const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
             if (n < 0 && errno == EINTR) {
@@ -76,27 +80,56 @@ std::string AddressText(quernet::posix::Endpoint endpoint) {
     return quernet::DottedAddress(endpoint.address) + ':' + std::to_string(endpoint.port);
 }
 
+/// Raises the receive buffer of `fd` to what `units` units need; returns what it has then.
+int SizeReceiveBuffer(int fd, std::size_t units) {
+    // The kernel doubles the value asked for, leaving room for its bookkeeping; the charge per
+    // datagram that ReceiveBufferFor counts with includes that already.
+    const auto wanted = static_cast<int>(std::min<std::size_t>(
+        quernet::sim::ReceiveBufferFor(units) / 2, static_cast<std::size_t>(INT_MAX)));
+    const auto granted = quernet::posix::IntOption(fd, SOL_SOCKET, SO_RCVBUF);
+    if (granted && granted.Value() / 2 < wanted) {
+        // Past net.core.rmem_max only as root in the machine's first user namespace (netlab's
+        // root mode); elsewhere up to that limit.
+        if (!quernet::posix::SetIntOption(fd, SOL_SOCKET, SO_RCVBUFFORCE, wanted)) {
+            (void)quernet::posix::SetIntOption(fd, SOL_SOCKET, SO_RCVBUF, wanted);
+        }
+    }
+    return quernet::posix::IntOption(fd, SOL_SOCKET, SO_RCVBUF).Value();
+}
+
 class Runner {
   public:
-    Runner(const quernet::sim::Options& options, int fd)
+    Runner(const quernet::sim::Options& options, int fd,
+           std::optional<quernet::sim::HttpServer> http)
         : fd_(fd),
           paceMbps_(options.paceMbps),
-          log_(options.label, Clock::now()),
-          sim_(options.units, options.restart, [this](JsonLine line) { log_(std::move(line)); }) {}
+          start_(Clock::now()),
+          log_(options.label, start_),
+          sim_(options.units, options.behaviour, start_,
+               [this](LogLine line) { log_(std::move(line)); }),
+          http_(std::move(http)),
+          httpPort_(options.httpPort) {}
 
     int Run(const sigset_t& waitMask) {
-        log_(JsonLine()
-                 .Text("event", "ready")
-                 .Number("units", static_cast<long long>(sim_.UnitCount()))
-                 .Number("port", quernet::UNIT_PORT));
+        LogLine ready{{"event", "ready"},
+                      {"units", sim_.UnitCount()},
+                      {"port", quernet::UNIT_PORT},
+                      {"rcvbuf", SizeReceiveBuffer(fd_, sim_.UnitCount())}};
+        if (httpPort_) {
+            ready["http_port"] = *httpPort_;
+        }
+        log_(std::move(ready));
         for (;;) {
             const Clock::time_point now = Clock::now();
             sim_.OnTime(now);
             SendDue(now);
-            pollfd readable{fd_, POLLIN, 0};
+            std::vector<pollfd> fds{{fd_, POLLIN, 0}};
+            if (http_) {
+                http_->Watch(fds);
+            }
             const timespec timeout = TimeUntilWake(Clock::now());
             const int ready =
-                ppoll(&readable, 1, timeout.tv_sec < 0 ? nullptr : &timeout, &waitMask);
+                ppoll(fds.data(), fds.size(), timeout.tv_sec < 0 ? nullptr : &timeout, &waitMask);
             if (ready < 0 && errno == EINTR) {
                 return 0;  // SIGINT or SIGTERM
             }
@@ -104,8 +137,14 @@ class Runner {
                 std::perror("unitsim: poll");
                 return quernet::EXIT_FAILED;
             }
-            if (ready > 0) {
+            if (fds[0].revents != 0) {
                 ReceiveAll();
+            }
+            if (http_) {
+                http_->Serve(
+                    std::span(fds).subspan(1), Clock::now(),
+                    [this](std::uint32_t address) { return sim_.PageUnits(address); },
+                    [this](LogLine line) { log_(std::move(line)); });
             }
         }
     }
@@ -135,14 +174,13 @@ class Runner {
             const Pending& next = pending_.top();
             const std::string& bytes = next.reply.bytes;
             const auto sent = quernet::posix::SendTo(fd_, bytes, next.to);
-            JsonLine line;
-            line.Text("event", sent ? "reply" : "reply-failed")
-                .Text("unit", next.reply.unitId)
-                .Number("interface", next.reply.interface)
-                .Text("to", AddressText(next.to))
-                .Text("bytes", bytes);
+            LogLine line{{"event", sent ? "reply" : "reply-failed"},
+                         {"unit", quernet::cli::Latin1ToUtf8(next.reply.unitId)},
+                         {"interface", next.reply.interface},
+                         {"to", AddressText(next.to)},
+                         {"bytes", quernet::cli::Latin1ToUtf8(bytes)}};
             if (!sent) {
-                line.Text("error", std::strerror(sent.Error()));
+                line["error"] = std::strerror(sent.Error());
             }
             log_(std::move(line));
             if (paceMbps_ > 0) {
@@ -155,13 +193,20 @@ class Runner {
         }
     }
 
-    /// How long to wait for datagrams before there is something to send or a restart ends;
-    /// a negative time means no limit.
+    /// How long to wait for datagrams and connections before there is something to send, a unit
+    /// changes or a connection runs out of time; a negative time means no limit.
     timespec TimeUntilWake(Clock::time_point now) const {
-        std::optional<Clock::time_point> wake = sim_.NextRestartEnd();
+        std::optional<Clock::time_point> wake = sim_.NextEvent();
+        const auto earlier = [&wake](Clock::time_point at) {
+            wake = wake ? std::min(*wake, at) : at;
+        };
         if (!pending_.empty()) {
-            const Clock::time_point send = std::max(pending_.top().due, linkFree_);
-            wake = wake ? std::min(*wake, send) : send;
+            earlier(std::max(pending_.top().due, linkFree_));
+        }
+        if (http_) {
+            if (const auto deadline = http_->NextDeadline()) {
+                earlier(*deadline);
+            }
         }
         if (!wake) {
             return {-1, 0};
@@ -174,8 +219,11 @@ class Runner {
 
     int fd_;
     double paceMbps_;
+    Clock::time_point start_;
     LogWriter log_;
     quernet::sim::Simulator sim_;
+    std::optional<quernet::sim::HttpServer> http_;
+    std::optional<std::uint16_t> httpPort_;
     PendingQueue pending_;
     std::uint64_t order_ = 0;
     Clock::time_point linkFree_{};
@@ -217,6 +265,22 @@ int main(int argc, char** argv) {
                   << std::strerror(socket.Error()) << '\n';
         return quernet::EXIT_FAILED;
     }
-    Runner runner(*options, socket.Value().Fd());
-    return runner.Run(waitMask);
+    std::optional<quernet::sim::HttpServer> http;
+    if (options->httpPort) {
+        auto server = quernet::sim::HttpServer::Open(*options->httpPort);
+        if (!server) {
+            std::cerr << "unitsim: cannot listen on TCP port " << *options->httpPort << ": "
+                      << std::strerror(server.Error()) << '\n';
+            return quernet::EXIT_FAILED;
+        }
+        http.emplace(std::move(server.Value()));
+    }
+    try {
+        Runner runner(*options, socket.Value().Fd(), std::move(http));
+        return runner.Run(waitMask);
+    } catch (const std::exception& e) {
+        // Memory that ran out: told, rather than an abort without a word.
+        std::cerr << "unitsim: " << e.what() << '\n';
+        return quernet::EXIT_FAILED;
+    }
 }
