@@ -100,6 +100,7 @@ template <std::string (*Make)()>
 void Memo(benchmark::State& state) {
     const std::string json = Make();
     std::vector<cli::CheckedInterface> interfaces;
+    interfaces.reserve(NAMES.size());
     for (const std::string& name : NAMES) {
         interfaces.push_back({name, {}});
     }

@@ -126,6 +126,7 @@ class Walk {
         std::stable_sort(hooks.begin(), hooks.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<ChainKey> keys;
+        keys.reserve(hooks.size());
         for (const auto& hook : hooks) {
             keys.push_back(hook.second);
         }
@@ -195,9 +196,9 @@ class Walk {
 
 }  // namespace
 
-ExhaustiveVerdict ExhaustiveNftWalk(std::string_view text, std::span<const std::string> interfaces,
+ExhaustiveVerdict ExhaustiveNftWalk(std::string_view json, std::span<const std::string> interfaces,
                                     std::uint64_t budget) {
-    const json ruleset = json::parse(text);
+    const nlohmann::json ruleset = nlohmann::json::parse(json);
     Walk walk(ruleset, budget);
     ExhaustiveVerdict verdict;
     for (const ChainKey& chain : walk.InputChains()) {

@@ -57,7 +57,7 @@ void CheckPath(const PathVerdict& path) {
     Check(path.fix.empty() || path.fix.back() == '\n', "a fix is whole lines");
     for (std::size_t at = 0; at < path.fix.size();) {
         const std::size_t end = path.fix.find('\n', at);
-        const std::string_view line = std::string_view(path.fix).substr(at, end - at);
+        const std::string_view line = std::string_view{path.fix}.substr(at, end - at);
         if (line.starts_with("sudo ")) {
             Check(IsPlainAscii(line), "a command is printable ASCII");
         } else {
