@@ -216,8 +216,10 @@ unanswered. One discovery run, as find makes it, with the kernel's count of
 replies dropped by reverse-path filtering read before and after.
 
 As root, the firewall's input rules (nft, else iptables) that drop the units'
-replies (UDP from port 8001, new to connection tracking) and the rule that lets
-them in; without root it says that it could not look and how to check.
+replies (UDP from port 8001, new to connection tracking), the output rules that
+drop the probes on an interface that refused them, and the rules that let them
+through; a rule it cannot judge makes the finding "may drop", with how to check.
+Without root it says that it could not look and how to check.
 
 With --json, one object with interfaces, answered, rp_filter_drops, firewall
 and findings (each a finding and its fix).

@@ -12,47 +12,6 @@
 #include "Subcommands.h"
 
 namespace quernet::cli {
-namespace {
-
-FirewallReport ReadFirewall(Host& host, std::span<const std::string> interfaces) {
-    FirewallReport firewall;
-    if (!host.IsSuperuser()) {
-        firewall.look = FirewallLook::NotSuperuser;
-        return firewall;
-    }
-    const std::vector<std::string> nft{"nft", "-j", "list", "ruleset"};
-    ProgramRun run = host.Run(nft);
-    firewall.tool = "nft";
-    if (!run.started) {
-        const std::vector<std::string> iptables{"iptables", "-S"};
-        run = host.Run(iptables);
-        firewall.tool = "iptables";
-    }
-    if (!run.started) {
-        firewall.look = FirewallLook::NoTool;
-        return firewall;
-    }
-    if (run.status != 0) {
-        firewall.look = FirewallLook::Failed;
-        firewall.error = run.err.substr(0, run.err.find('\n'));
-        return firewall;
-    }
-    firewall.look = FirewallLook::Looked;
-    if (firewall.tool == "iptables") {
-        firewall.verdict = CheckIptablesRules(run.out, interfaces);
-        return firewall;
-    }
-    const auto ruleset = nlohmann::json::parse(run.out, nullptr, false);
-    if (ruleset.is_discarded()) {
-        firewall.look = FirewallLook::Failed;
-        firewall.error = "its output is not JSON";
-        return firewall;
-    }
-    firewall.verdict = CheckNftRuleset(ruleset, interfaces);
-    return firewall;
-}
-
-}  // namespace
 
 ExitStatus Doctor(Session& session, const DoctorRequest& request) {
     if (session.host == nullptr) {
@@ -70,6 +29,7 @@ ExitStatus Doctor(Session& session, const DoctorRequest& request) {
     report.interfaces = InterfaceReports(table.Value(), ChooseInterfaces(table.Value()));
     for (InterfaceReport& interface : report.interfaces) {
         interface.rpFilter = ReadRpFilter(host.Root(), interface.name);
+        interface.master = ReadMaster(host.Root(), interface.name).value_or("");
     }
 
     report.rpDropsBefore = ReadReversePathDrops(host.Root());
@@ -89,7 +49,8 @@ ExitStatus Doctor(Session& session, const DoctorRequest& request) {
             interface.refused = *refused;
         }
     }
-    report.firewall = ReadFirewall(host, ProbedNames(report.interfaces));
+    report.firewall =
+        ReadFirewall(host, UsedInterfaces(report.interfaces), RefusedInterfaces(report.interfaces));
 
     const std::vector<Finding> findings = Findings(report);
     if (request.format == OutputFormat::JsonLines) {

@@ -1,5 +1,6 @@
 #include "DoctorOutput.h"
 
+#include <algorithm>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -51,17 +52,21 @@ std::string FindText(const InterfaceReport& interface) {
 }
 
 std::string FirewallText(const FirewallReport& firewall) {
+    const std::vector<BlockingRule>& blocking = firewall.verdict.replies.blocking;
     switch (firewall.look) {
         case FirewallLook::Looked:
-            return firewall.verdict.blocking.empty()
-                       ? "no input rule drops the units' replies (read with " + firewall.tool + ")"
-                       : "input rules drop the units' replies (read with " + firewall.tool + ")";
+            return (blocking.empty() ? "no input rule drops the units' replies"
+                    : std::any_of(blocking.begin(), blocking.end(),
+                                  [](const BlockingRule& rule) { return rule.Sure(); })
+                        ? "input rules drop the units' replies"
+                        : "input rules may drop the units' replies") +
+                   std::string(" (read with ") + firewall.tool + ")";
         case FirewallLook::NotSuperuser:
             return "not checked: reading the rules needs root";
         case FirewallLook::NoTool:
             return "not checked: neither nft nor iptables is installed";
         case FirewallLook::Failed:
-            return "not checked: " + firewall.tool + " failed: " + firewall.error;
+            return "not checked: " + firewall.tool + ": " + ShownUtf8(firewall.error);
     }
     return "";
 }
@@ -102,6 +107,22 @@ const char* FirewallLookName(FirewallLook look) {
     return "";
 }
 
+Json BlockingJson(const std::vector<BlockingRule>& rules) {
+    Json blocking = Json::array();
+    for (const BlockingRule& rule : rules) {
+        Json unsure;
+        if (!rule.Sure()) {
+            unsure = {
+                {"chain", rule.unsureChain}, {"rule", rule.unsureRule}, {"why", rule.unsureWhy}};
+        }
+        blocking.push_back({{"chain", rule.chain},
+                            {"rule", rule.rule},
+                            {"interfaces", rule.interfaces},
+                            {"unsure", unsure}});
+    }
+    return blocking;
+}
+
 }  // namespace
 
 void WriteDoctorText(std::ostream& out, const DoctorReport& report,
@@ -109,7 +130,7 @@ void WriteDoctorText(std::ostream& out, const DoctorReport& report,
     std::vector<std::vector<std::string>> lines{
         {"INTERFACE", "STATE", "CARRIER", "KIND", "IPV4", "RP_FILTER", "FIND"}};
     for (const InterfaceReport& interface : report.interfaces) {
-        lines.push_back({ShownText(interface.name), interface.state.up ? "up" : "down",
+        lines.push_back({ShownUtf8(interface.name), interface.state.up ? "up" : "down",
                          interface.state.carrier ? "yes" : "no", Kind(interface.state),
                          Addresses(interface), RpFilterText(interface), FindText(interface)});
     }
@@ -119,7 +140,9 @@ void WriteDoctorText(std::ostream& out, const DoctorReport& report,
     out << "Firewall: " << FirewallText(report.firewall) << ".\n";
     out << "\nFindings:\n";
     if (findings.empty()) {
-        out << "  none: nothing on this computer hides a unit.\n";
+        out << (report.find == FindResult::Failed
+                    ? "  none that doctor checks; the discovery run failed (above).\n"
+                    : "  none: nothing on this computer hides a unit.\n");
     }
     for (std::size_t i = 0; i < findings.size(); ++i) {
         out << "  " << i + 1 << ". " << findings[i].what << '\n';
@@ -155,11 +178,7 @@ Json DoctorJson(const DoctorReport& report, std::span<const Finding> findings) {
              {"answered", interface.answered},
              {"rp_filter", rpFilter}});
     }
-    Json blocking = Json::array();
-    for (const BlockingRule& rule : report.firewall.verdict.blocking) {
-        blocking.push_back(
-            {{"chain", rule.chain}, {"rule", rule.rule}, {"interfaces", rule.interfaces}});
-    }
+
     Json findingList = Json::array();
     for (const Finding& finding : findings) {
         findingList.push_back({{"finding", finding.what}, {"fix", finding.fix}});
@@ -171,8 +190,12 @@ Json DoctorJson(const DoctorReport& report, std::span<const Finding> findings) {
             {"firewall",
              {{"checked", FirewallLookName(report.firewall.look)},
               {"tool", report.firewall.tool},
-              {"blocking", blocking},
-              {"fix", report.firewall.verdict.fix}}},
+              {"error", report.firewall.error},
+              {"blocking", BlockingJson(report.firewall.verdict.replies.blocking)},
+              {"fix", report.firewall.verdict.replies.fix},
+              {"probes",
+               {{"blocking", BlockingJson(report.firewall.verdict.probes.blocking)},
+                {"fix", report.firewall.verdict.probes.fix}}}}},
             {"findings", findingList}};
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Discovery.h"
-#include "Firewall.h"
+#include "FirewallReport.h"
 #include "InterfaceChoice.h"
 #include "NetObserver.h"
 #include "ProcReaders.h"
@@ -31,6 +31,7 @@ struct InterfaceReport {
     std::optional<RpFilter> rpFilter;
     std::optional<RefusedInterface> refused;  // the discovery run could not use it
     std::size_t answered = 0;                 // unit interfaces heard on it
+    std::string master;  // the bridge (or bond) it is a port of; empty when none
 
     bool Probed() const;
     /// Probed, and the discovery run could use it.
@@ -39,23 +40,11 @@ struct InterfaceReport {
     std::string WhyNotProbed() const;
 };
 
-enum class FirewallLook {
-    Looked,
-    NotSuperuser,  // the rules need root to be read
-    NoTool,        // neither nft nor iptables is installed
-    Failed,        // the tool ran and failed, or wrote what cannot be read
-};
-
-struct FirewallReport {
-    FirewallLook look = FirewallLook::NotSuperuser;
-    std::string tool;   // "nft" or "iptables"
-    std::string error;  // what the tool said when it failed
-    FirewallVerdict verdict;
-};
-
 struct Finding {
     std::string what;  // in plain words
-    std::string fix;   // the commands that fix it, one a line; empty when there is none
+    /// The commands that fix it, one a line; a line that begins with # says why a command could
+    /// not be printed. Empty when there is none.
+    std::string fix;
 };
 
 struct DoctorReport {
@@ -75,8 +64,10 @@ struct DoctorReport {
 std::vector<InterfaceReport> InterfaceReports(std::span<const InterfaceEntry> table,
                                               std::span<const std::optional<NotProbed>> choices);
 
-/// The names of the interfaces whose endpoints a run would use, as firewall rules name them.
-std::vector<std::string> ProbedNames(std::span<const InterfaceReport> interfaces);
+/// The interfaces whose endpoints the run used, and those that refused it, with their
+/// addresses, as the firewall is checked for them.
+std::vector<CheckedInterface> UsedInterfaces(std::span<const InterfaceReport> interfaces);
+std::vector<CheckedInterface> RefusedInterfaces(std::span<const InterfaceReport> interfaces);
 
 /// Everything that can hide a unit, most likely first, each with its fix.
 std::vector<Finding> Findings(const DoctorReport& report);

@@ -18,6 +18,13 @@ std::optional<int> ReadSetting(const std::filesystem::path& file) {
     return value;
 }
 
+/// An interface name never holds a slash and is never "." or ".."; anything else would read
+/// another file than the interface's own.
+bool IsFolderName(std::string_view interface) {
+    return !interface.empty() && interface != "." && interface != ".." &&
+           interface.find('/') == std::string_view::npos;
+}
+
 std::vector<std::string> Words(const std::string& line) {
     std::istringstream in(line);
     std::vector<std::string> words;
@@ -31,10 +38,7 @@ std::vector<std::string> Words(const std::string& line) {
 
 std::optional<RpFilter> ReadRpFilter(const std::filesystem::path& root,
                                      std::string_view interface) {
-    // An interface name never holds a slash and is never "." or ".."; anything else would read
-    // another file than the interface's own.
-    if (interface.empty() || interface == "." || interface == ".." ||
-        interface.find('/') != std::string_view::npos) {
+    if (!IsFolderName(interface)) {
         return std::nullopt;
     }
     const std::filesystem::path conf = root / "proc/sys/net/ipv4/conf";
@@ -44,6 +48,20 @@ std::optional<RpFilter> ReadRpFilter(const std::filesystem::path& root,
         return std::nullopt;
     }
     return RpFilter{*all, *own};
+}
+
+std::optional<std::string> ReadMaster(const std::filesystem::path& root,
+                                      std::string_view interface) {
+    if (!IsFolderName(interface)) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    const std::filesystem::path master = std::filesystem::read_symlink(
+        root / "sys/class/net" / std::string(interface) / "master", error);
+    if (error || master.filename().empty()) {
+        return std::nullopt;
+    }
+    return master.filename().string();
 }
 
 std::optional<std::uint64_t> ReadReversePathDrops(const std::filesystem::path& root) {

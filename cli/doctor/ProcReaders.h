@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quernet::cli {
@@ -21,6 +22,11 @@ struct RpFilter {
 /// The setting of `interface`, read under root/proc/sys/net/ipv4/conf; nothing when a value
 /// cannot be read or the name is not one of a single folder.
 std::optional<RpFilter> ReadRpFilter(const std::filesystem::path& root, std::string_view interface);
+
+/// The interface that `interface` is a port of (a bridge, a bond), read as the link
+/// root/sys/class/net/<interface>/master; nothing when it has none.
+std::optional<std::string> ReadMaster(const std::filesystem::path& root,
+                                      std::string_view interface);
 
 /// The kernel's count of packets dropped by reverse-path filtering since it started
 /// (IPReversePathFilter in root/proc/net/netstat); nothing when it is not there.

@@ -23,8 +23,8 @@ class Host {
     virtual std::filesystem::path Root() const = 0;
     /// Whether the firewall's rules can be read.
     virtual bool IsSuperuser() const = 0;
-    /// Runs a program with exactly these arguments, never through a shell.
-    virtual ProgramRun Run(std::span<const std::string> argv) = 0;
+    /// Runs a program with exactly these arguments, never through a shell, within `limits`.
+    virtual ProgramRun Run(std::span<const std::string> argv, const RunLimits& limits) = 0;
 };
 
 }  // namespace quernet::cli

@@ -16,8 +16,8 @@ bool SystemHost::IsSuperuser() const {
     return quernet::IsSuperuser();
 }
 
-ProgramRun SystemHost::Run(std::span<const std::string> argv) {
-    return RunProgram(argv);
+ProgramRun SystemHost::Run(std::span<const std::string> argv, const RunLimits& limits) {
+    return RunProgram(argv, limits);
 }
 
 }  // namespace quernet::cli

@@ -10,7 +10,7 @@ class SystemHost final : public Host {
     ErrorOr<std::vector<InterfaceEntry>> InterfaceTable() override;
     std::filesystem::path Root() const override;
     bool IsSuperuser() const override;
-    ProgramRun Run(std::span<const std::string> argv) override;
+    ProgramRun Run(std::span<const std::string> argv, const RunLimits& limits) override;
 };
 
 }  // namespace quernet::cli

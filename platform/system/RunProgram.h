@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,13 +19,23 @@ struct ProgramRun {
     int status = -1;       // its exit status; 128 + the signal when one ended it
     std::string out;
     std::string err;
+    bool timedOut = false;    // killed at the time limit
+    bool overflowed = false;  // killed at the output cap; out and err hold what came until then
+};
+
+/// Bounds for a program whose output is read as untrusted input. A program stopped at a bound
+/// is killed with every process it started in its own process group.
+struct RunLimits {
+    std::optional<std::chrono::milliseconds> time;
+    std::optional<std::size_t> output;  // bytes of its output and errors together
 };
 
 /// A program started with no input, `argv[0]` looked up on PATH. What it writes is read while it
-/// runs, so that it never stops on a full pipe. One still running when this goes is killed.
+/// runs, so that it never stops on a full pipe. One still running when this goes is killed, and
+/// so is one that reaches a bound of `limits`.
 class RunningProgram {
   public:
-    explicit RunningProgram(std::span<const std::string> argv);
+    explicit RunningProgram(std::span<const std::string> argv, const RunLimits& limits = {});
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
@@ -51,8 +62,15 @@ class RunningProgram {
     bool Read(bool block);
     /// Reads on; false once there is nothing more to wait for.
     bool ReadOn();
+    /// Whether a bound stopped it.
+    bool Stopped() const { return run_.timedOut || run_.overflowed; }
+    /// Kills it, and the processes it started where it has a process group of its own.
+    void Kill();
     void CloseAll();
 
+    RunLimits limits_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    std::size_t received_ = 0;            // bytes of output and errors read
     pid_t pid_ = -1;                      // -1 once waited for, or never started
     int pidFd_ = -1;                      // readable once the program has ended
     std::array<int, 2> readFds_{-1, -1};  // its output and its errors
@@ -63,8 +81,8 @@ class RunningProgram {
     long peakKb_ = 0;
 };
 
-/// Runs `argv` (argv[0] looked up on PATH) with no input and waits for it.
-ProgramRun RunProgram(std::span<const std::string> argv);
+/// Runs `argv` (argv[0] looked up on PATH) with no input and waits for it, within `limits`.
+ProgramRun RunProgram(std::span<const std::string> argv, const RunLimits& limits = {});
 
 /// Whether this process runs as the superuser.
 bool IsSuperuser();

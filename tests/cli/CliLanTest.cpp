@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -879,10 +880,20 @@ json InterfaceNamed(const json& report, const std::string& name) {
     return json();
 }
 
-/// A printed fix as the test, already root, runs it.
+/// Puts back what a case changed of its LAN, whichever way the case ends.
+struct PutBack {
+    explicit PutBack(std::function<void()> putBack) : action(std::move(putBack)) {}
+    PutBack(const PutBack&) = delete;
+    PutBack& operator=(const PutBack&) = delete;
+    ~PutBack() { action(); }
+
+    std::function<void()> action;
+};
+
+/// A printed fix as the test, already root, runs it: as a person pastes it into a shell.
 std::vector<std::string> AsRoot(const std::string& fix) {
-    EXPECT_TRUE(fix.starts_with("sudo ")) << fix;
-    return {"sh", "-c", fix.substr(fix.find(' ') + 1)};
+    EXPECT_NE(fix.find("sudo "), std::string::npos) << fix;
+    return {"sh", "-ec", "sudo() { \"$@\"; }\n" + fix};
 }
 
 // Strict reverse-path filtering on eth0 of the typical LAN: the unit 00A0B0 (host 4) is in a
@@ -898,7 +909,15 @@ TEST_F(CliDoctorRpFilterTest, NamesTheFilterOnTheInterfaceAndWhatItHides) {
     const auto [what, fix] = FindingWith(report, "Strict reverse-path filtering");
     EXPECT_NE(what.find("on eth0:"), std::string::npos) << run.out;
     EXPECT_NE(what.find("units in a foreign subnet"), std::string::npos) << what;
-    EXPECT_EQ(fix, "sudo sysctl -w net.ipv4.conf.eth0.rp_filter=0");
+    EXPECT_EQ(fix, "echo 0 | sudo tee /proc/sys/net/ipv4/conf/eth0/rp_filter >/dev/null");
+
+    // The other case of this LAN needs the filter: it is put back whatever happens here.
+    const PutBack strictAgain{[this] {
+        Run({"sh", "-c", "echo 1 >/proc/sys/net/ipv4/conf/eth0/rp_filter"});
+    }};
+    const CliRun fixed = Run(AsRoot(fix));
+    ASSERT_EQ(fixed.status, 0) << fixed.err;
+    EXPECT_TRUE(FindJson().contains("00A0B0 1")) << "the unit in the foreign subnet";
 }
 
 TEST_F(CliDoctorRpFilterTest, RepliesSentDespiteTheFilterAreCounted) {
@@ -908,9 +927,13 @@ TEST_F(CliDoctorRpFilterTest, RepliesSentDespiteTheFilterAreCounted) {
     mac.erase(mac.find_last_not_of('\n') + 1);
     const char* prefix = std::getenv("NETLAB_PREFIX");
     ASSERT_NE(prefix, nullptr);
-    const CliRun neighbour = Run({"ip", "-n", std::string(prefix) + "-h4", "neigh", "replace",
-                                  "10.0.0.1", "lladdr", mac, "dev", "eth0", "nud", "permanent"});
+    const std::string host = std::string(prefix) + "-h4";
+    const CliRun neighbour = Run({"ip", "-n", host, "neigh", "replace", "10.0.0.1", "lladdr", mac,
+                                  "dev", "eth0", "nud", "permanent"});
     ASSERT_EQ(neighbour.status, 0) << neighbour.err;
+    const PutBack forgotten{[&] {
+        Run({"ip", "-n", host, "neigh", "del", "10.0.0.1", "dev", "eth0"});
+    }};
 
     const CliRun run = Cli({"doctor", "--json"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -927,23 +950,52 @@ TEST_F(CliDoctorRpFilterTest, RepliesSentDespiteTheFilterAreCounted) {
         << text.out;
 }
 
-// A default-deny input firewall on the typical LAN.
+// A default-deny input firewall on the typical LAN: a short one, and one whose chains fan out
+// for replies on a second interface, 93 rules that the walk takes once each.
 using CliDoctorFirewallTest = CliLanTest;
 
 TEST_F(CliDoctorFirewallTest, NamesThePolicyAndItsFixLetsTheRepliesIn) {
     const CliRun run = Cli({"doctor", "--json"});
     EXPECT_EQ(run.status, 3) << "no unit answered: " << run.err;
     const json report = DoctorJson(run);
-    const auto [what, fix] = FindingWith(report, "The firewall drops the units' replies");
-    EXPECT_NE(what.find("on eth0: nft chain inet filter input, policy drop"), std::string::npos)
+    const std::string what =
+        FindingWith(report, "The firewall drops the units' replies on eth0").first;
+    EXPECT_NE(what.find(": nft chain inet filter input, policy drop."), std::string::npos)
         << run.out;
-    EXPECT_EQ(fix,
-              "sudo nft 'insert rule inet filter input iifname { \"eth0\" } udp sport 8001 "
-              "accept'\n");
+    // The first finding of the firewall holds the commands for every chain that drops.
+    const std::string fix = FindingWith(report, "The firewall drops the units' replies").second;
+    EXPECT_NE(fix.find("sudo nft 'insert rule inet filter input iifname { \"eth0\""),
+              std::string::npos)
+        << fix;
 
     const CliRun fixed = Run(AsRoot(fix));
     ASSERT_EQ(fixed.status, 0) << fixed.err;
     EXPECT_EQ(FindJson().size(), 5U) << "every unit interface of the typical LAN";
+}
+
+// A kill switch: an output rule drops what is sent on eth1, the second interface to segment 1.
+using CliDoctorKillSwitchTest = CliLanTest;
+
+TEST_F(CliDoctorKillSwitchTest, NamesTheOutputRuleAndItsFixLetsTheProbesOut) {
+    const CliRun run = Cli({"doctor", "--json"});
+    EXPECT_EQ(run.status, 0) << "the units answer on eth0: " << run.err;
+    const json report = DoctorJson(run);
+    const auto [what, fix] = FindingWith(report, "Find could not use eth1");
+    EXPECT_NE(what.find("nft chain inet netlab_drop_output_0 output, oifname \"eth1\" drop"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(fix,
+              "sudo nft 'insert rule inet netlab_drop_output_0 output oifname { \"eth1\" } udp "
+              "dport 8001 accept'\n");
+
+    const CliRun fixed = Run(AsRoot(fix));
+    ASSERT_EQ(fixed.status, 0) << fixed.err;
+    const CliRun again = Cli({"doctor", "--json"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err.find("eth1"), std::string::npos) << "no longer refused: " << again.err;
+    const json after = DoctorJson(again);
+    EXPECT_EQ(InterfaceNamed(after, "eth1")["probed"], true) << again.out;
+    EXPECT_TRUE(FindingWith(after, "Find could not use").first.empty()) << again.out;
 }
 
 // A unit cabled to eth1, a port with link and no address.
