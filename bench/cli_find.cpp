@@ -17,7 +17,6 @@
 #include "ExitCodes.h"
 #include "MeasuredRun.h"
 #include "NetnsGuard.h"
-#include "RunProgram.h"
 
 namespace {
 

@@ -271,7 +271,7 @@ TEST_F(CliTest, FindNamesAnInterfaceThatRefusedAndListsWhatTheOthersHeard) {
               "quernet-cli: the network failed on eth1 (10.0.9.1): sendto failed with "
               "error 1 (Operation not permitted)\n");
     EXPECT_EQ(out.str(),
-              "id,name,dhcp,ip,netmask,gateway,idx,via\n5E6F70,Name,0,10.0.0.12,255.255.255.0,"
+              "id,name,dhcp,ip,netmask,gateway,idx,via\n5E6F70,Lab bench,0,10.0.0.12,255.255.255.0,"
               "10.0.0.254,1,eth0\n");
 }
 
@@ -617,11 +617,9 @@ TEST_F(CliTest, ApplyNamesEachBrokenRuleWithItsLineAndColumnAndDoesNotFind) {
 }
 
 TEST_F(CliTest, SetRefusesTheAddressOfAnotherUnitNamingItUnlessForced) {
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(10));
-    Answer(Reply("3C4D5E", '1', "10.0.0.57", "255.255.255.0", "10.0.0.254"), milliseconds(11));
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12"), FakeUnits::At("3C4D5E", "10.0.0.57")};
     const std::vector<const char*> set{"set",       "5E6F70",        "--ip",       "10.0.0.57",
                                        "--netmask", "255.255.255.0", "--no-verify"};
-    const milliseconds again = FIND + milliseconds(10);
     EXPECT_EQ(Run(set), ExitStatus::InUse);
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(err.str(),
@@ -629,8 +627,6 @@ TEST_F(CliTest, SetRefusesTheAddressOfAnotherUnitNamingItUnlessForced) {
               "(Idx 1, via eth0) (--force address-in-use would send it all the same)\n"
               "quernet-cli: set: an address is in use; nothing was sent\n");
 
-    Answer(Reply("5E6F70", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), again);
-    Answer(Reply("3C4D5E", '1', "10.0.0.57", "255.255.255.0", "10.0.0.254"), again);
     std::vector<const char*> forced = set;
     forced.insert(forced.end(), {"--force", "address-in-use"});
     EXPECT_EQ(Run(forced), ExitStatus::Ok) << err.str();
@@ -702,9 +698,9 @@ TEST_F(CliPlanTest, GivesEachChosenUnitTheNextFreeAddressInIdOrder) {
         << err.str();
     EXPECT_EQ(out.str(),
               "id,name,dhcp,ip,netmask,gateway,idx,via\n"
-              "100001,Name,0,10.0.0.100,255.255.255.0,10.0.0.254,1,eth0\n"
-              "100002,Name,0,10.0.0.102,255.255.255.0,10.0.0.254,1,eth0\n"
-              "100003,Name,0,10.0.0.104,255.255.255.0,10.0.0.254,1,eth0\n");
+              "100001,Lab bench,0,10.0.0.100,255.255.255.0,10.0.0.254,1,eth0\n"
+              "100002,Lab bench,0,10.0.0.102,255.255.255.0,10.0.0.254,1,eth0\n"
+              "100003,Lab bench,0,10.0.0.104,255.255.255.0,10.0.0.254,1,eth0\n");
     EXPECT_EQ(link.probed.front().address, Ipv4(10, 0, 0, 100));
     EXPECT_TRUE(Commands().empty());
 }
@@ -735,8 +731,8 @@ TEST_F(CliPlanTest, DhcpForTheChosenInTheOrderTheyAnswered) {
         << err.str();
     EXPECT_EQ(out.str(),
               "id,name,dhcp,ip,netmask,gateway,idx,via\n"
-              "100003,Name,1,,,,1,eth0\n"
-              "100001,Name,1,,,,1,eth0\n");
+              "100003,Lab bench,1,,,,1,eth0\n"
+              "100001,Lab bench,1,,,,1,eth0\n");
     EXPECT_TRUE(sockets.Lines("probe").empty()) << "nothing to probe";
 }
 

@@ -221,11 +221,11 @@ TEST(CommandLine, ExitStatusNumbersStayPut) {
     const Parsed parsed = Parse({"--help"});
     for (const char* line :
          {"  0  find, doctor: units answered", "  1  a socket could not be",
-          "  2  wrong options or arguments", "  3  find, doctor: no unit",
-          "  4  set, apply: an ID did not answer", "  5  set, apply: two units answer with one ID",
-          "  6  apply: the plan has errors", "  7  set, apply: a unit answered",
-          "  8  set, apply: a unit did not answer again",
-          "  12  find --expect N: some, but fewer"}) {
+          "  2  wrong options or arguments", "  3  find, doctor, plan: no unit",
+          "  4  set, apply, plan: an ID did not answer",
+          "  5  set, apply: two units answer with one ID", "  6  apply, audit: the plan has errors",
+          "  7  set, apply: a unit answered", "  8  set, apply: a unit did not answer again",
+          "  9  set, apply: an address is in use", "  12  find --expect N: some, but fewer"}) {
         EXPECT_NE(parsed.out.find(line), std::string::npos) << line;
     }
 }

@@ -155,12 +155,27 @@ std::vector<FoundUnit> Crowd() {
     const Ipv4Address eth0 = Ipv4(10, 0, 0, 1);
     std::vector<FoundUnit> units;
     for (const char* id : {"100001", "100002", "100003", "100004", "100005"}) {
-        units.push_back({Row(id, '0', "192.168.1.100", "255.255.255.0", "0.0.0.0", "New", '1'),
+        units.push_back({Row({.id = id,
+                              .dhcp = '0',
+                              .ip = "192.168.1.100",
+                              .netmask = "255.255.255.0",
+                              .gateway = "0.0.0.0",
+                              .name = "New"}),
                          "eth0", eth0, Ipv4(10, 0, 0, 30)});
     }
-    units.push_back({Row("5E6F70", '0', "10.0.0.1", "255.255.255.0", "0.0.0.0", "Store", '1'),
+    units.push_back({Row({.id = "5E6F70",
+                          .dhcp = '0',
+                          .ip = "10.0.0.1",
+                          .netmask = "255.255.255.0",
+                          .gateway = "0.0.0.0",
+                          .name = "Store"}),
                      "eth0", eth0, Ipv4(10, 0, 0, 12)});
-    units.push_back({Row("00A0B0", '0', "10.0.0.20", "255.255.255.0", "0.0.0.0", "Alone", '1'),
+    units.push_back({Row({.id = "00A0B0",
+                          .dhcp = '0',
+                          .ip = "10.0.0.20",
+                          .netmask = "255.255.255.0",
+                          .gateway = "0.0.0.0",
+                          .name = "Alone"}),
                      "eth0", eth0, Ipv4(10, 0, 0, 20)});
     return units;
 }
