@@ -821,11 +821,12 @@ TEST_F(CliFactoryTest, FiftyUnitsPlannedAppliedAndAudited) {
 
     const CliRun apply = Cli({"apply", "--json", planFile});
     EXPECT_EQ(apply.status, 0) << apply.err;
-    const std::vector<json> results = JsonLines(apply.out);
-    ASSERT_EQ(results.size(), 50U);
-    for (const json& result : results) {
+    const ApplyResults results = ReadApplyResults(apply.out);
+    ASSERT_EQ(results.lines.size(), 50U);
+    for (const auto& [id, result] : results.lines) {
         EXPECT_EQ(result["result"], "verified") << result.dump();
     }
+    EXPECT_EQ(results.summary["verified"], 50);
 
     const std::map<std::string, json> after = FindJson();
     std::set<std::string> given;
