@@ -355,8 +355,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 using CliApplyTest = CliLanTest;
 
-/// The results of apply --json by ID, and its summary.
-struct ApplyResults {
+/// The results of apply --json by ID, and its summary. (clang-tidy takes the invariant checks of
+/// json's noexcept move for a throw.)
+struct ApplyResults {  // NOLINT(bugprone-exception-escape)
     std::map<std::string, json> lines;
     json summary;
 };
