@@ -18,9 +18,8 @@
 #include "Plan.h"
 #include "PosixSockets.h"
 
+namespace quernet {
 namespace {
-
-using namespace quernet;
 
 constexpr std::chrono::milliseconds VERIFY_TIMEOUT{30000};
 
@@ -39,22 +38,17 @@ const char* ResultWord(const bench::BurstOutcome& outcome) {
     return "not seen";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "Usage: apply_reference PLAN\n";
-        return EXIT_USAGE;
-    }
+/// Applies the plan in the file `path` as apply did before it converged.
+int ApplyOnce(const char* path) {
     if (!InPrivateNetworkNamespace()) {
         std::cerr << NetnsRefusal("apply_reference");
         return EXIT_NO_NAMESPACE;
     }
     std::ostringstream text;
-    text << std::ifstream(argv[1], std::ios::binary).rdbuf();
+    text << std::ifstream(path, std::ios::binary).rdbuf();
     const cli::Plan plan = cli::ReadPlan(text.str());
     if (!plan.errors.empty()) {
-        std::cerr << "apply_reference: " << argv[1] << " is not a plan\n";
+        std::cerr << "apply_reference: " << path << " is not a plan\n";
         return EXIT_USAGE;
     }
 
@@ -81,4 +75,15 @@ int main(int argc, char** argv) {
                   << '\n';
     }
     return delivery.networkFailed ? EXIT_FAILED : 0;
+}
+
+}  // namespace
+}  // namespace quernet
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "Usage: apply_reference PLAN\n";
+        return quernet::EXIT_USAGE;
+    }
+    return quernet::ApplyOnce(argv[1]);
 }
