@@ -919,6 +919,14 @@ TEST_F(CliDoctorRpFilterTest, NamesTheFilterOnTheInterfaceAndWhatItHides) {
     }};
     const CliRun fixed = Run(AsRoot(fix));
     ASSERT_EQ(fixed.status, 0) << fixed.err;
+    // The unit's host is a Linux namespace: while the filter was on it marked this computer's
+    // address as failed, and then drops its next replies without asking again for a while. A
+    // unit asks again; the host is made to forget the failure as a unit would.
+    const char* prefix = std::getenv("NETLAB_PREFIX");
+    ASSERT_NE(prefix, nullptr);
+    const CliRun forget =
+        Run({"ip", "-n", std::string(prefix) + "-h4", "neigh", "flush", "dev", "eth0"});
+    ASSERT_EQ(forget.status, 0) << forget.err;
     EXPECT_TRUE(FindJson().contains("00A0B0 1")) << "the unit in the foreign subnet";
 }
 
