@@ -215,6 +215,23 @@ TEST_F(DeliveryTest, FindThatHearsNewUnitsAllWindowLongProbesAgainAfterIt) {
     EXPECT_EQ(lan.Probes(), 2U * 2) << "the second probe on both interfaces";
 }
 
+TEST_F(DeliveryTest, FindProbesAgainOnlyOnceRepliesStopRepeatsIncluded) {
+    // 0000A1 loses two probes; 0000B2, not waited for, answers each probe 250 ms late. Its
+    // answer to the second probe (sent at 400 ms) is a repeat in the pass from 600 ms: the third
+    // probe waits for the quiet pass after it (800 ms), whose end 0000A1's answer then makes.
+    lan.units = {FakeUnits::At("0000A1", "10.0.0.21"), FakeUnits::At("0000B2", "10.0.0.22")};
+    lan.units[0].probesToLose = 2;
+    lan.units[1].answersLate = milliseconds(240);
+    changes = {Fixed("0000A1", "10.0.0.121")};
+    const microseconds start = sockets.Now();
+
+    Survey();
+
+    EXPECT_NE(targets[0], nullptr);
+    EXPECT_EQ(lan.Probes(), 3U * 2);
+    EXPECT_EQ(sockets.Now() - start, milliseconds(900));
+}
+
 TEST_F(DeliveryTest, BothInterfacesOfAUnitGoInTwoWavesWithTheCountdownBetween) {
     lan.units = {FakeUnits::At("0A1B2C", "10.0.0.10"), FakeUnits::At("0A1B2C", "10.0.1.10", true)};
     changes = {Fixed("0A1B2C", "10.0.1.99", true), Fixed("0A1B2C", "10.0.0.99")};
