@@ -1,4 +1,3 @@
-#!/usr/bin/python
 # -*- coding: utf-8 -*-
 # quernet.units.plan: every unit interface of a plan brought to the configuration it gives.
 

@@ -1,4 +1,3 @@
-#!/usr/bin/python
 # -*- coding: utf-8 -*-
 # quernet.units.unit: one unit interface brought to its desired configuration.
 

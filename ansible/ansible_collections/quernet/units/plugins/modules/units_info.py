@@ -1,4 +1,3 @@
-#!/usr/bin/python
 # -*- coding: utf-8 -*-
 # quernet.units.units_info: the unit interfaces that answer on the managed host's segments.
 
