@@ -18,7 +18,13 @@ from ansible_collections.quernet.units.plugins.modules import plan, unit, units_
 
 FAKE_CLI = os.path.join(HERE, "fake-quernet-cli")
 HEADER = "id,dhcp,ip,netmask,gateway,idx\n"
-REPORTED = {"id": "0A1B2C", "dhcp": False, "ip": "10.0.0.10", "netmask": "255.255.255.0", "gateway": "10.0.0.254"}
+REPORTED = {
+    "id": "0A1B2C",
+    "dhcp": False,
+    "ip": "10.0.0.10",
+    "netmask": "255.255.255.0",
+    "gateway": "10.0.0.254",
+}
 FIXED = {"id": "0A1B2C", "ip": "10.0.0.11", "netmask": "255.255.255.0", "gateway": "10.0.0.254"}
 
 
@@ -58,7 +64,14 @@ def run(module, args, check_mode=False, diff=False, capsys=None):
 
 
 def applied(id_, state="verified", attempts=1, line=2):
-    return {"line": line, "id": id_, "idx": "1", "result": state, "attempts": attempts, "reported": REPORTED}
+    return {
+        "line": line,
+        "id": id_,
+        "idx": "1",
+        "result": state,
+        "attempts": attempts,
+        "reported": REPORTED,
+    }
 
 
 SUMMARY = {"summary": {"verified": 1, "unchanged": 0, "not_verified": 0, "not_sent": 0}}
@@ -69,11 +82,18 @@ SUMMARY = {"summary": {"verified": 1, "unchanged": 0, "not_verified": 0, "not_se
 PLAN_LINES = [
     pytest.param(dict(id="3C4D5E", dhcp=True), "3C4D5E,1,,,,1\n", id="dhcp_has_no_addresses"),
     pytest.param(FIXED, "0A1B2C,0,10.0.0.11,255.255.255.0,10.0.0.254,1\n", id="fixed_addresses"),
-    pytest.param(dict(id="0A1B2C", second_interface=True, ip="10.0.1.10", netmask="255.255.255.0"),
-                 "0A1B2C,0,10.0.1.10,255.255.255.0,,2\n", id="second_interface_is_idx_2"),
+    pytest.param(
+        dict(id="0A1B2C", second_interface=True, ip="10.0.1.10", netmask="255.255.255.0"),
+        "0A1B2C,0,10.0.1.10,255.255.255.0,,2\n",
+        id="second_interface_is_idx_2",
+    ),
     pytest.param(dict(id="A,B", dhcp=True), '"A,B",1,,,,1\n', id="separator_in_id_is_quoted"),
-    pytest.param(dict(id="=1+2", dhcp=True), "\"'=1+2\",1,,,,1\n", id="formula_start_gets_text_mark"),
-    pytest.param(dict(id="A\\B\n", dhcp=True), "A\\x5CB\\x0A,1,,,,1\n", id="backslash_and_control_escaped"),
+    pytest.param(
+        dict(id="=1+2", dhcp=True), '"\'=1+2",1,,,,1\n', id="formula_start_gets_text_mark"
+    ),
+    pytest.param(
+        dict(id="A\\B\n", dhcp=True), "A\\x5CB\\x0A,1,,,,1\n", id="backslash_and_control_escaped"
+    ),
 ]
 
 
@@ -94,11 +114,24 @@ def test_plan_units_become_lines_in_order(cli, capsys):
 
 def test_delivery_options_reach_apply_before_the_plan(cli, capsys):
     cli.answer(apply={"lines": [applied("0A1B2C")]})
-    run(unit, dict(FIXED, force=["netmask", "address-in-use"], verify_timeout=2.5, attempts=3), capsys=capsys)
+    run(
+        unit,
+        dict(FIXED, force=["netmask", "address-in-use"], verify_timeout=2.5, attempts=3),
+        capsys=capsys,
+    )
     (call,) = cli.calls()
     args = call["args"]
     assert args[:2] == ["apply", "--json"] and args[-2] == "--"
-    assert args[2:-2] == ["--verify-timeout", "2.5", "--attempts", "3", "--force", "netmask", "--force", "address-in-use"]
+    assert args[2:-2] == [
+        "--verify-timeout",
+        "2.5",
+        "--attempts",
+        "3",
+        "--force",
+        "netmask",
+        "--force",
+        "address-in-use",
+    ]
 
 
 def test_plan_path_is_given_as_it_is(cli, capsys, tmp_path):
@@ -110,12 +143,31 @@ def test_plan_path_is_given_as_it_is(cli, capsys, tmp_path):
 
 
 ARGUMENT_ERRORS = [
-    pytest.param(unit, dict(id="3C4D5E", dhcp=True, ip="10.0.0.5"), "dhcp excludes ip", id="dhcp_with_ip"),
-    pytest.param(unit, dict(id="3C4D5E", ip="10.0.0.5"), "give dhcp: true, or ip and netmask", id="ip_without_netmask"),
-    pytest.param(unit, dict(id="3C4D5E", dhcp=False), "give dhcp: true, or ip and netmask", id="dhcp_off_no_addresses"),
+    pytest.param(
+        unit, dict(id="3C4D5E", dhcp=True, ip="10.0.0.5"), "dhcp excludes ip", id="dhcp_with_ip"
+    ),
+    pytest.param(
+        unit,
+        dict(id="3C4D5E", ip="10.0.0.5"),
+        "give dhcp: true, or ip and netmask",
+        id="ip_without_netmask",
+    ),
+    pytest.param(
+        unit,
+        dict(id="3C4D5E", dhcp=False),
+        "give dhcp: true, or ip and netmask",
+        id="dhcp_off_no_addresses",
+    ),
     pytest.param(plan, {}, "one of the following is required: path, units", id="plan_without_plan"),
-    pytest.param(plan, dict(path="/p.csv", units=[FIXED]), "mutually exclusive", id="plan_path_and_units"),
-    pytest.param(plan, dict(units=[FIXED, dict(id="X")]), "X: give dhcp", id="plan_line_without_configuration"),
+    pytest.param(
+        plan, dict(path="/p.csv", units=[FIXED]), "mutually exclusive", id="plan_path_and_units"
+    ),
+    pytest.param(
+        plan,
+        dict(units=[FIXED, dict(id="X")]),
+        "X: give dhcp",
+        id="plan_line_without_configuration",
+    ),
 ]
 
 
@@ -136,30 +188,74 @@ def test_check_mode_is_a_dry_run_only(cli, capsys):
 def test_units_info_passes_the_find_options(cli, capsys):
     cli.answer(find={"lines": [REPORTED]})
     result = run(units_info, dict(interfaces=["eth1", "eth2"], wait=1.5, expect=2), capsys=capsys)
-    assert cli.calls()[0]["args"] == ["find", "--json", "--interface", "eth1", "--interface", "eth2",
-                                      "--wait", "1.5", "--expect", "2"]
+    assert cli.calls()[0]["args"] == [
+        "find",
+        "--json",
+        "--interface",
+        "eth1",
+        "--interface",
+        "eth2",
+        "--wait",
+        "1.5",
+        "--expect",
+        "2",
+    ]
     assert result["units"] == [REPORTED] and not result["changed"]
 
 
 # --- what the modules make of its answers -------------------------------------------------------
 
 RESULTS = [
-    pytest.param({"lines": [applied("0A1B2C", "unchanged", 0), SUMMARY]}, False, None, id="unchanged_is_not_changed"),
+    pytest.param(
+        {"lines": [applied("0A1B2C", "unchanged", 0), SUMMARY]},
+        False,
+        None,
+        id="unchanged_is_not_changed",
+    ),
     pytest.param({"lines": [applied("0A1B2C"), SUMMARY]}, True, None, id="verified_is_changed"),
-    pytest.param({"lines": [applied("0A1B2C", "reports other", 5), SUMMARY], "status": 7,
-                  "stderr": "quernet-cli: apply: 0 verified\n"},
-                 True, (7, "reports other", "0A1B2C/1: reports other, the unit reports dhcp 0, ip 10.0.0.10"),
-                 id="reports_other_fails_with_the_units_report"),
-    pytest.param({"lines": [applied("0A1B2C", "not seen", 5), SUMMARY], "status": 8},
-                 True, (8, "not seen again", "0A1B2C/1: not seen"), id="not_seen_fails_with_what_it_reported"),
-    pytest.param({"status": 9, "stderr": "plan.csv:2:10: ip: 10.0.0.11 is in use\nquernet-cli: apply: an address is in use; nothing was sent\n"},
-                 False, (9, "in use", "quernet-cli: apply: an address is in use; nothing was sent"),
-                 id="in_use_fails_with_the_last_message"),
-    pytest.param({"status": 4, "stderr": "quernet-cli: apply: nothing was sent\n"},
-                 False, (4, "not found", "nothing was sent"), id="unknown_id_fails_with_status_4"),
-    pytest.param({"status": 6, "stderr": "rule\n"}, False, (6, "bad plan", "rule"), id="rule_fails_with_status_6"),
-    pytest.param({"stdout": "not json\n", "status": 0}, False, (0, "no JSON Lines", "printed no JSON Lines"),
-                 id="output_that_is_no_json_fails"),
+    pytest.param(
+        {
+            "lines": [applied("0A1B2C", "reports other", 5), SUMMARY],
+            "status": 7,
+            "stderr": "quernet-cli: apply: 0 verified\n",
+        },
+        True,
+        (7, "reports other", "0A1B2C/1: reports other, the unit reports dhcp 0, ip 10.0.0.10"),
+        id="reports_other_fails_with_the_units_report",
+    ),
+    pytest.param(
+        {"lines": [applied("0A1B2C", "not seen", 5), SUMMARY], "status": 8},
+        True,
+        (8, "not seen again", "0A1B2C/1: not seen"),
+        id="not_seen_fails_with_what_it_reported",
+    ),
+    pytest.param(
+        {
+            "status": 9,
+            "stderr": "plan.csv:2:10: ip: 10.0.0.11 is in use\nquernet-cli: apply: an address is in use; nothing was sent\n",
+        },
+        False,
+        (9, "in use", "quernet-cli: apply: an address is in use; nothing was sent"),
+        id="in_use_fails_with_the_last_message",
+    ),
+    pytest.param(
+        {"status": 4, "stderr": "quernet-cli: apply: nothing was sent\n"},
+        False,
+        (4, "not found", "nothing was sent"),
+        id="unknown_id_fails_with_status_4",
+    ),
+    pytest.param(
+        {"status": 6, "stderr": "rule\n"},
+        False,
+        (6, "bad plan", "rule"),
+        id="rule_fails_with_status_6",
+    ),
+    pytest.param(
+        {"stdout": "not json\n", "status": 0},
+        False,
+        (0, "no JSON Lines", "printed no JSON Lines"),
+        id="output_that_is_no_json_fails",
+    ),
 ]
 
 
@@ -178,8 +274,17 @@ def test_apply_answers_map_to_results(cli, capsys, answer, changed, failure):
 
 
 def test_dry_run_diff_shows_reported_and_wanted(cli, capsys):
-    line = dict(applied("0A1B2C"), result="to send", reports=REPORTED,
-                planned={"dhcp": False, "ip": "10.0.0.11", "netmask": "255.255.255.0", "gateway": "10.0.0.254"})
+    line = dict(
+        applied("0A1B2C"),
+        result="to send",
+        reports=REPORTED,
+        planned={
+            "dhcp": False,
+            "ip": "10.0.0.11",
+            "netmask": "255.255.255.0",
+            "gateway": "10.0.0.254",
+        },
+    )
     cli.answer(**{"dry-run": {"lines": [line]}})
     result = run(unit, FIXED, check_mode=True, diff=True, capsys=capsys)
     assert result["diff"] == {
@@ -189,8 +294,12 @@ def test_dry_run_diff_shows_reported_and_wanted(cli, capsys):
 
 
 def test_diff_mode_asks_before_sending(cli, capsys):
-    cli.answer(**{"dry-run": {"lines": [dict(applied("0A1B2C"), reports=REPORTED, planned=REPORTED)]},
-                  "apply": {"lines": [applied("0A1B2C"), SUMMARY]}})
+    cli.answer(
+        **{
+            "dry-run": {"lines": [dict(applied("0A1B2C"), reports=REPORTED, planned=REPORTED)]},
+            "apply": {"lines": [applied("0A1B2C"), SUMMARY]},
+        }
+    )
     result = run(unit, FIXED, diff=True, capsys=capsys)
     assert ["--dry-run" in call["args"] for call in cli.calls()] == [True, False]
     assert result["changed"] and "10.0.0.10" in result["diff"]["before"]
@@ -198,9 +307,20 @@ def test_diff_mode_asks_before_sending(cli, capsys):
 
 FIND_RESULTS = [
     pytest.param({}, {"status": 3}, False, 0, id="no_units_is_an_empty_list"),
-    pytest.param({"expect": 2}, {"status": 3, "stderr": "quernet-cli: find: no unit answered\n"}, True, 0,
-                 id="no_units_fails_when_some_are_expected"),
-    pytest.param({"expect": 2}, {"status": 12, "lines": [REPORTED]}, True, 1, id="fewer_than_expected_fails_with_them"),
+    pytest.param(
+        {"expect": 2},
+        {"status": 3, "stderr": "quernet-cli: find: no unit answered\n"},
+        True,
+        0,
+        id="no_units_fails_when_some_are_expected",
+    ),
+    pytest.param(
+        {"expect": 2},
+        {"status": 12, "lines": [REPORTED]},
+        True,
+        1,
+        id="fewer_than_expected_fails_with_them",
+    ),
 ]
 
 
@@ -214,8 +334,15 @@ def test_find_answers_map_to_results(cli, capsys, args, answer, failed, count):
 
 def test_statuses_are_quernet_clis():
     with open(os.path.join(REPO, "common", "ExitCodes.h")) as header:
-        declared = {int(number): name for name, number in re.findall(r"^\s+(\w+) = (\d+),$", header.read(), re.M)}
-    words = {number: re.sub(r"(?<!^)(?=[A-Z])", " ", declared[number]).lower() for number in declared if number}
+        declared = {
+            int(number): name
+            for name, number in re.findall(r"^\s+(\w+) = (\d+),$", header.read(), re.M)
+        }
+    words = {
+        number: re.sub(r"(?<!^)(?=[A-Z])", " ", declared[number]).lower()
+        for number in declared
+        if number
+    }
     assert quernet_cli.STATUS_WORDS == words
     assert declared[quernet_cli.STATUS_REPORTS_OTHER] == "ReportsOther"
     assert declared[quernet_cli.STATUS_NOT_SEEN_AGAIN] == "NotSeenAgain"

@@ -42,14 +42,22 @@ def counted_ids(site, count):
 def counted_plan(site, count):
     """Every counted unit moves from 10.200.0.k to 10.200.1.k of its /16."""
     return [
-        dict(id=unit_id, ip="10.200.1.%d" % (k + 1), netmask="255.255.0.0", gateway="10.200.255.254")
+        dict(
+            id=unit_id, ip="10.200.1.%d" % (k + 1), netmask="255.255.0.0", gateway="10.200.255.254"
+        )
         for k, unit_id in enumerate(counted_ids(site, count))
     ]
 
 
 def lan_args(site, scenario, log):
     count = UNITS_PER_SITE[scenario]
-    args = ["--log", log, "--host", "10.0.0.20/24", "--count %d --first-id %X" % (count, FIRST_ID[site])]
+    args = [
+        "--log",
+        log,
+        "--host",
+        "10.0.0.20/24",
+        "--count %d --first-id %X" % (count, FIRST_ID[site]),
+    ]
     if site == "b" and scenario == "deaf":
         args += ["--host", "10.0.0.40/24", "--units " + os.path.join(HERE, "deaf.units")]
     return args
@@ -66,9 +74,12 @@ def outside(scenario, netlab, unitsim, cli, workdir):
     logs = {site: os.path.join(workdir, "site-%s.log" % site) for site in prefixes}
     command = [sys.executable, os.path.abspath(__file__), "--inside", scenario, cli, workdir]
     for site in ("b", "a"):
-        command = [netlab, "--unitsim", unitsim, "--prefix", prefixes[site]] + lan_args(
-            site, scenario, logs[site]
-        ) + ["--"] + command
+        command = (
+            [netlab, "--unitsim", unitsim, "--prefix", prefixes[site]]
+            + lan_args(site, scenario, logs[site])
+            + ["--"]
+            + command
+        )
     os.environ["QUERNET_SITE_PREFIXES"] = json.dumps(prefixes)
     os.environ["QUERNET_SITE_LOGS"] = json.dumps(logs)
     return subprocess.run(command).returncode
@@ -87,7 +98,9 @@ def inventory(scenario, workdir, prefixes):
     hosts["site_a"]["quernet_units"] = counted_plan("a", count)
     plan_b = counted_plan("b", count)
     if scenario == "deaf":
-        plan_b.append(dict(id=DEAF_UNIT, ip="10.0.0.41", netmask="255.255.255.0", gateway="10.0.0.254"))
+        plan_b.append(
+            dict(id=DEAF_UNIT, ip="10.0.0.41", netmask="255.255.255.0", gateway="10.0.0.254")
+        )
         hosts["site_b"].update(quernet_attempts=1, quernet_verify_timeout=0)
     plan_path = os.path.join(workdir, "site-b-plan.csv")
     with open(plan_path, "w") as plan:
@@ -174,16 +187,25 @@ def converge(check, inventory_path, environment, logs):
     dry = Run("check run", inventory_path, environment, logs, ["--check", "--diff"])
     for site in logs:
         counts = dry.counts("site_" + site)
-        check.expect(counts["changed"] >= 1 and counts["failed"] == 0, "check run: site %s" % site, dry)
-        check.expect(dry.sent[site] == 0, "check run sent %d commands on site %s" % (dry.sent[site], site))
+        check.expect(
+            counts["changed"] >= 1 and counts["failed"] == 0, "check run: site %s" % site, dry
+        )
+        check.expect(
+            dry.sent[site] == 0, "check run sent %d commands on site %s" % (dry.sent[site], site)
+        )
         first = counted_plan(site, count)[0]
-        wanted = "+%s/1: dhcp 0, ip %s, netmask 255.255.0.0, gateway 10.200.255.254" % (first["id"], first["ip"])
+        wanted = "+%s/1: dhcp 0, ip %s, netmask 255.255.0.0, gateway 10.200.255.254" % (
+            first["id"],
+            first["ip"],
+        )
         check.expect(wanted in dry.output, "check run does not show %r" % wanted, dry)
 
     first = Run("first run", inventory_path, environment, logs, [])
     for site, log in logs.items():
         counts = first.counts("site_" + site)
-        check.expect(counts["changed"] >= 1 and counts["failed"] == 0, "first run: site %s" % site, first)
+        check.expect(
+            counts["changed"] >= 1 and counts["failed"] == 0, "first run: site %s" % site, first
+        )
         check.expect(
             units_applied(log) == set(counted_ids(site, count)),
             "first run: not every unit of site %s took its command" % site,
@@ -192,9 +214,17 @@ def converge(check, inventory_path, environment, logs):
     second = Run("second run", inventory_path, environment, logs, [])
     for site in logs:
         counts = second.counts("site_" + site)
-        check.expect(counts["changed"] == 0 and counts["failed"] == 0, "second run: site %s" % site, second)
-        check.expect(second.sent[site] == 0, "second run sent %d commands on site %s" % (second.sent[site], site))
-    print("two sites of %d units each: first run %.1f s, second run %.1f s" % (count, first.seconds, second.seconds))
+        check.expect(
+            counts["changed"] == 0 and counts["failed"] == 0, "second run: site %s" % site, second
+        )
+        check.expect(
+            second.sent[site] == 0,
+            "second run sent %d commands on site %s" % (second.sent[site], site),
+        )
+    print(
+        "two sites of %d units each: first run %.1f s, second run %.1f s"
+        % (count, first.seconds, second.seconds)
+    )
 
 
 def deaf(check, inventory_path, environment, logs):

@@ -219,7 +219,8 @@ class PlanRun(object):
 
     def dry_run(self):
         rc, lines, err = run_cli(
-            self.module, ["apply", "--json", "--dry-run"] + self.delivery_args() + ["--", self.plan_path]
+            self.module,
+            ["apply", "--json", "--dry-run"] + self.delivery_args() + ["--", self.plan_path],
         )
         if rc != STATUS_OK:
             raise CliError(last_words(err), rc, results=lines, stderr=err)
@@ -232,7 +233,9 @@ class PlanRun(object):
         lines = [line for line in objects if "summary" not in line]
         summaries = [line["summary"] for line in objects if "summary" in line]
         if rc in (STATUS_REPORTS_OTHER, STATUS_NOT_SEEN_AGAIN):
-            raise CliError(not_verified_text(lines) or last_words(err), rc, results=lines, stderr=err)
+            raise CliError(
+                not_verified_text(lines) or last_words(err), rc, results=lines, stderr=err
+            )
         if rc != STATUS_OK:
             raise CliError(last_words(err), rc, results=lines, stderr=err)
         return lines, summaries[-1] if summaries else {}
@@ -241,7 +244,9 @@ class PlanRun(object):
         """The module's result; raises CliError for a failed task."""
         if self.module.check_mode:
             lines = self.dry_run()
-            result = dict(changed=any(line.get("result") == "to send" for line in lines), results=lines)
+            result = dict(
+                changed=any(line.get("result") == "to send" for line in lines), results=lines
+            )
             if self.module._diff:
                 result["diff"] = plan_diff(lines)
             return result
@@ -257,7 +262,12 @@ def not_verified_text(lines):
     """The lines that were sent and not verified, each with what its unit reports."""
     texts = [
         "%s/%s: %s, the unit reports %s"
-        % (line.get("id"), line.get("idx"), line.get("result"), configuration_text(line.get("reported")))
+        % (
+            line.get("id"),
+            line.get("idx"),
+            line.get("result"),
+            configuration_text(line.get("reported")),
+        )
         for line in lines
         if line.get("result") in ("reports other", "not seen")
     ]
