@@ -237,8 +237,24 @@ def deaf(check, inventory_path, environment, logs):
     check.expect(report in run.output, "site b's failure lacks the unit's report %r" % report, run)
 
 
+def in_own_namespace():
+    """Whether this process's network namespace is another than the machine's: where the
+    machine's is out of sight, only one that ip netns named counts."""
+
+    def identity(path):
+        status = os.stat(path)
+        return status.st_dev, status.st_ino
+
+    own = identity("/proc/self/ns/net")
+    try:
+        return own != identity("/proc/1/ns/net")
+    except PermissionError:
+        named = [os.path.join("/run/netns", name) for name in os.listdir("/run/netns")]
+        return any(own == identity(path) for path in named)
+
+
 def inside(scenario, cli, workdir):
-    if "NETLAB_PREFIX" not in os.environ:
+    if "NETLAB_PREFIX" not in os.environ or not in_own_namespace():
         print("refusing to run ansible-playbook outside a simulated LAN", file=sys.stderr)
         return EXIT_SKIPPED
     prefixes = json.loads(os.environ["QUERNET_SITE_PREFIXES"])
