@@ -125,7 +125,6 @@ def ansible_environment(cli, workdir):
         ANSIBLE_REMOTE_TEMP=os.path.join(home, "remote-tmp"),
         ANSIBLE_COLLECTIONS_PATH=os.path.join(REPO, "ansible"),
         ANSIBLE_NOCOLOR="1",
-        ANSIBLE_HOST_KEY_CHECKING="0",
         PATH=os.path.dirname(os.path.abspath(cli)) + os.pathsep + os.environ["PATH"],
     )
     return environment

@@ -53,6 +53,7 @@ LINE_ARGUMENT_SPEC = dict(
 )
 
 PLAN_HEADER = ["id", "dhcp", "ip", "netmask", "gateway", "idx"]
+# quernet-cli's plan reader takes a spreadsheet's text mark (') off a cell that starts so.
 FORMULA_STARTS = "=+-@'"
 
 
