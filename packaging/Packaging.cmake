@@ -113,10 +113,11 @@ set(CPACK_DEBIAN_GUI_PACKAGE_NAME quernet)
 set(CPACK_DEBIAN_GUI_DESCRIPTION "${QUERNET_Summary}\n${QUERNET_ProductName}.\n${_comments}")
 
 # The command line for hosts without a desktop (a jump host in a control cabinet): whatever joins
-# it installs with COMPONENT cli. The Ansible collection quernet.units (ansible/) belongs here, in
-# ${CMAKE_INSTALL_DATADIR}/ansible/collections/ansible_collections/quernet/units, where Debian's
-# ansible-core looks without being told; tests/packaging/deb-installs-and-starts then names its
-# files among those the package must hold.
+# it installs with COMPONENT cli. The Ansible collection quernet.units goes where Debian's
+# ansible-core looks without being told; tests/packaging/deb-installs-and-starts names its files.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/ansible/ansible_collections/quernet/units/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/ansible/collections/ansible_collections/quernet/units
+        COMPONENT cli PATTERN __pycache__ EXCLUDE PATTERN *.pyc EXCLUDE)
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME quernet-cli)
 set(CPACK_DEBIAN_CLI_DESCRIPTION "${QUERNET_Summary} from the command line
 quernet-cli finds the units on the local Ethernet and re-addresses them,
