@@ -64,6 +64,8 @@ class Commissioner {
     Change ChangeFor(const FoundUnit& unit, Ipv4Address address) const;
     /// Records and prints the result of each line of a delivery; false when it could not record.
     bool Finish(const Delivery& delivery);
+    /// Counts and prints one result.
+    void Tell(const RecordEntry& entry, const Change& change, const LineRecord& line);
 
     Session& session_;
     const CommissionRequest& request_;
@@ -148,48 +150,55 @@ Change Commissioner::ChangeFor(const FoundUnit& unit, Ipv4Address address) const
 }
 
 bool Commissioner::Finish(const Delivery& delivery) {
-    const bool json = request_.format == OutputFormat::JsonLines;
+    // Every result into the record before any is printed: whoever reads a line knows that the
+    // record holds it and every unit that got a command with it.
     const RetryBook& book = delivery.Book();
+    std::vector<RecordEntry> entries;
     for (std::size_t line = 0; line < book.Size(); ++line) {
         const Change& change = delivery.Changes()[line];
         const FoundUnit& unit = *delivery.Targets()[line];
-        const LineState state = book[line].state;
-        RecordEntry entry{unit,
-                          change.dhcp
-                              ? CsvConfiguration{"1", "", "", ""}
-                              : CsvConfiguration{"0", change.addresses.ip, change.addresses.netmask,
-                                                 change.addresses.gateway},
-                          UtcTime(std::chrono::system_clock::now()), std::string(StateWord(state))};
-        if (const int failed = record_.Append(entry)) {
+        entries.push_back({unit,
+                           change.dhcp ? CsvConfiguration{"1", "", "", ""}
+                                       : CsvConfiguration{"0", change.addresses.ip,
+                                                          change.addresses.netmask,
+                                                          change.addresses.gateway},
+                           UtcTime(std::chrono::system_clock::now()),
+                           std::string(StateWord(book[line].state))});
+        if (const int failed = record_.Append(entries.back())) {
             session_.err << PROGRAM << ": commission: the record " << ShownUtf8(request_.record)
                          << " could not be written (" << std::strerror(failed)
-                         << "); ended after the unit " << ShownText(unit.Fields().id) << '\n';
+                         << "); ended before the unit " << ShownText(unit.Fields().id) << '\n';
             return false;
         }
-        const bool verified = state == LineState::Verified || state == LineState::Unchanged;
-        (verified ? tally_.verified : tally_.notVerified)++;
-        if (!verified && status_ == ExitStatus::Ok) {
-            status_ =
-                state == LineState::NotSeen ? ExitStatus::NotSeenAgain : ExitStatus::ReportsOther;
-        }
-        const UnitFields fields = unit.Fields();
-        if (json) {
-            Json object = {
-                {"time", entry.time}, {"result", entry.result}, {"attempts", book[line].attempts}};
-            object["unit"] = UnitJson(unit);
-            object["given"] = {{"dhcp", change.dhcp},
-                               {"ip", change.dhcp ? Json() : Json(change.addresses.ip)},
-                               {"netmask", change.dhcp ? Json() : Json(change.addresses.netmask)},
-                               {"gateway", change.dhcp ? Json() : Json(change.addresses.gateway)}};
-            session_.out << JsonLine(object) << '\n';
-        } else {
-            session_.out << ShownText(fields.id) << ' ' << ShownText(fields.name) << ": "
-                         << (change.dhcp ? std::string("DHCP") : change.addresses.ip) << ' '
-                         << entry.result << '\n';
-        }
+    }
+    for (std::size_t line = 0; line < entries.size(); ++line) {
+        Tell(entries[line], delivery.Changes()[line], book[line]);
     }
     session_.out.flush();
     return true;
+}
+
+void Commissioner::Tell(const RecordEntry& entry, const Change& change, const LineRecord& line) {
+    const bool verified = line.state == LineState::Verified || line.state == LineState::Unchanged;
+    (verified ? tally_.verified : tally_.notVerified)++;
+    if (!verified && status_ == ExitStatus::Ok) {
+        status_ =
+            line.state == LineState::NotSeen ? ExitStatus::NotSeenAgain : ExitStatus::ReportsOther;
+    }
+    if (request_.format == OutputFormat::JsonLines) {
+        Json object = {{"time", entry.time}, {"result", entry.result}, {"attempts", line.attempts}};
+        object["unit"] = UnitJson(entry.unit);
+        object["given"] = {{"dhcp", change.dhcp},
+                           {"ip", change.dhcp ? Json() : Json(change.addresses.ip)},
+                           {"netmask", change.dhcp ? Json() : Json(change.addresses.netmask)},
+                           {"gateway", change.dhcp ? Json() : Json(change.addresses.gateway)}};
+        session_.out << JsonLine(object) << '\n';
+        return;
+    }
+    const UnitFields fields = entry.unit.Fields();
+    session_.out << ShownText(fields.id) << ' ' << ShownText(fields.name) << ": "
+                 << (change.dhcp ? std::string("DHCP") : change.addresses.ip) << ' ' << entry.result
+                 << '\n';
 }
 
 }  // namespace
