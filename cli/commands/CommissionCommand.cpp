@@ -157,13 +157,12 @@ bool Commissioner::Finish(const Delivery& delivery) {
     for (std::size_t line = 0; line < book.Size(); ++line) {
         const Change& change = delivery.Changes()[line];
         const FoundUnit& unit = *delivery.Targets()[line];
-        entries.push_back({unit,
-                           change.dhcp ? CsvConfiguration{"1", "", "", ""}
-                                       : CsvConfiguration{"0", change.addresses.ip,
-                                                          change.addresses.netmask,
-                                                          change.addresses.gateway},
-                           UtcTime(std::chrono::system_clock::now()),
-                           std::string(StateWord(book[line].state))});
+        entries.push_back(
+            {unit,
+             change.dhcp ? CsvConfiguration{"1", "", "", ""}
+                         : CsvConfiguration{"0", change.addresses.ip, change.addresses.netmask,
+                                            change.addresses.gateway},
+             UtcTime(std::chrono::system_clock::now()), std::string(StateWord(book[line].state))});
         if (const int failed = record_.Append(entries.back())) {
             session_.err << PROGRAM << ": commission: the record " << ShownUtf8(request_.record)
                          << " could not be written (" << std::strerror(failed)

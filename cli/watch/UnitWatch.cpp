@@ -69,10 +69,10 @@ std::vector<UnitEvent> UnitWatch::Update(std::span<const FoundUnit> units) {
         }
         known.misses = 0;
         known.heard = true;
-        if (known.unit.row != unit.row || known.unit.from != unit.from) {
-            events.push_back({UnitChange::Changed, unit, Differences(known.unit, unit)});
-            known.unit = unit;
+        if (std::vector<FieldChange> fields = Differences(known.unit, unit); !fields.empty()) {
+            events.push_back({UnitChange::Changed, unit, std::move(fields)});
         }
+        known.unit = unit;
     }
     std::vector<std::pair<std::size_t, FoundUnit>> gone;
     for (auto it = known_.begin(); it != known_.end();) {

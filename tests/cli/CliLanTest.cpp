@@ -1098,9 +1098,8 @@ TEST_F(CliWatchEventsTest, AppearedChangedGoneThenEndsOnSigterm) {
     const auto watch = Start({"watch", "--json"});
     ASSERT_NE(watch, nullptr);
     std::vector<json> seen;
-    const json stays = NextWhere(*watch, seen, [](const json& line) {
-        return IsEvent(line, "appeared", "A7C001");
-    });
+    const json stays = NextWhere(
+        *watch, seen, [](const json& line) { return IsEvent(line, "appeared", "A7C001"); });
     ASSERT_FALSE(stays.is_null());
     EXPECT_EQ(stays["ip"], "10.0.0.61");
     EXPECT_EQ(stays["name"], "Stays");
@@ -1111,20 +1110,18 @@ TEST_F(CliWatchEventsTest, AppearedChangedGoneThenEndsOnSigterm) {
                      return IsEvent(line, "appeared", "A7C002");
                  }).is_null());
 
-    const CliRun set =
-        Cli({"set", "A7C001", "--ip", "10.0.0.71", "--netmask", "255.255.255.0", "--gateway",
-             "10.0.0.254"});
+    const CliRun set = Cli({"set", "A7C001", "--ip", "10.0.0.71", "--netmask", "255.255.255.0",
+                            "--gateway", "10.0.0.254"});
     ASSERT_EQ(set.status, 0) << set.err;
-    const json changed = NextWhere(*watch, seen, [](const json& line) {
-        return IsEvent(line, "changed", "A7C001");
-    });
+    const json changed = NextWhere(
+        *watch, seen, [](const json& line) { return IsEvent(line, "changed", "A7C001"); });
     ASSERT_FALSE(changed.is_null());
-    EXPECT_EQ(changed["changes"], json::parse(R"([{"field":"ip","old":"10.0.0.61","new":"10.0.0.71"}])"));
+    EXPECT_EQ(changed["changes"],
+              json::parse(R"([{"field":"ip","old":"10.0.0.61","new":"10.0.0.71"}])"));
     EXPECT_EQ(changed["ip"], "10.0.0.71");
 
-    const json gone = NextWhere(*watch, seen, [](const json& line) {
-        return IsEvent(line, "gone", "A7C002");
-    });
+    const json gone =
+        NextWhere(*watch, seen, [](const json& line) { return IsEvent(line, "gone", "A7C002"); });
     ASSERT_FALSE(gone.is_null()) << "the unit that left";
     EXPECT_EQ(gone["ip"], "10.0.0.62");
     EXPECT_FALSE(std::any_of(seen.begin(), seen.end(), [](const json& line) {
@@ -1143,9 +1140,10 @@ TEST_F(CliWatchEventsTest, AppearedChangedGoneThenEndsOnSigterm) {
 
 /// The arguments of a commission of the units at the factory address into 10.0.0.100-199.
 std::vector<std::string> CommissionArgs(const std::string& record) {
-    return {"commission", "--json",        "--where-ip",        "192.168.1.100",
-            "--range",    "10.0.0.100-10.0.0.199", "--netmask", "255.255.255.0",
-            "--gateway",  "10.0.0.254",    "--record",          record};
+    return {"commission",    "--json",        "--where-ip",
+            "192.168.1.100", "--range",       "10.0.0.100-10.0.0.199",
+            "--netmask",     "255.255.255.0", "--gateway",
+            "10.0.0.254",    "--record",      record};
 }
 
 std::uint32_t Address(const json& text) {

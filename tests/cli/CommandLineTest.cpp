@@ -224,8 +224,10 @@ TEST(CommandLine, ExitStatusNumbersStayPut) {
           "  2  wrong options or arguments", "  3  find, doctor, plan: no unit",
           "  4  set, apply, plan: an ID did not answer",
           "  5  set, apply: two units answer with one ID", "  6  apply, audit: the plan has errors",
-          "  7  set, apply: a unit answered", "  8  set, apply: a unit did not answer again",
-          "  9  set, apply: an address is in use", "  12  find --expect N: some, but fewer"}) {
+          "  7  set, apply, commission: a unit answered",
+          "  8  set, apply, commission: a unit did not answer again",
+          "  9  set, apply: an address is in use", "  12  find --expect N: some, but fewer",
+          "  13  commission: the record is not a regular file"}) {
         EXPECT_NE(parsed.out.find(line), std::string::npos) << line;
     }
 }
