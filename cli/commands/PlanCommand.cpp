@@ -1,14 +1,11 @@
 // plan: a plan written from one find, each unit interface chosen given DHCP or the next free
 // address of a range.
 
-#include <algorithm>
 #include <ostream>
 #include <set>
-#include <tuple>
 
 #include "AddressBook.h"
 #include "AddressPool.h"
-#include "AddressRules.h"
 #include "AddressUse.h"
 #include "CommonChecks.h"
 #include "Discover.h"
