@@ -20,7 +20,8 @@ bool CatchStopSignals() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a wait under way returns, so that the stop is seen soon.
+    // The rounds look at the flag between waits of at most a pass, so nothing needs
+    // interrupting: a wait that a signal cuts short goes on to its end.
     return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
