@@ -26,7 +26,6 @@ namespace quernet::test {
 namespace {
 
 using cli::ExitStatus;
-using cli::UnitChange;
 using nlohmann::json;
 using std::chrono::milliseconds;
 
