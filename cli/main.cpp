@@ -6,6 +6,7 @@
 
 #include "PosixLink.h"
 #include "PosixSockets.h"
+#include "StopSignals.h"
 #include "Subcommands.h"
 #include "SystemHost.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     quernet::PosixLink link;
     quernet::cli::Session session(sockets, std::cout, std::cerr, isatty(STDERR_FILENO) == 1, &host);
     session.link = &link;
+    session.stopRequested = quernet::cli::StopSignalled;
     const auto status =
         quernet::cli::RunCommandLine(session, {argv, static_cast<std::size_t>(argc)});
     std::cout.flush();

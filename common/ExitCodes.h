@@ -35,6 +35,7 @@ enum class ExitStatus : int {
     NotSeenAgain = 8,
     InUse = 9,
     FewerThanExpected = 12,
+    RecordFailed = 13,
 };
 
 struct ExitStatusMeaning {
@@ -47,7 +48,8 @@ inline constexpr std::array EXIT_STATUS_MEANINGS{
     ExitStatusMeaning{ExitStatus::Ok,
                       "find, doctor: units answered; set, apply: every change verified (sent, with "
                       "--no-verify or --dry-run: checked); plan: the plan is written; audit: "
-                      "every unit as planned"},
+                      "every unit as planned; watch: ended by SIGINT or SIGTERM; commission: "
+                      "so ended, every unit recorded verified"},
     ExitStatusMeaning{ExitStatus::NetworkFailure,
                       "a socket could not be made, bound or used (set, apply: not every command "
                       "went out)"},
@@ -65,16 +67,20 @@ inline constexpr std::array EXIT_STATUS_MEANINGS{
                       "apply, audit: the plan has errors, or apply: it breaks an address rule; "
                       "nothing was sent"},
     ExitStatusMeaning{ExitStatus::ReportsOther,
-                      "set, apply: a unit answered with another configuration than was sent; "
-                      "audit: a unit differs from the plan (before 4)"},
+                      "set, apply, commission: a unit answered with another configuration than was "
+                      "sent; audit: a unit differs from the plan (before 4)"},
     ExitStatusMeaning{ExitStatus::NotSeenAgain,
-                      "set, apply: a unit did not answer again before the verify timeout"},
+                      "set, apply, commission: a unit did not answer again before the verify "
+                      "timeout"},
     ExitStatusMeaning{ExitStatus::InUse,
                       "set, apply: an address is in use (by another unit, this computer or a "
                       "host on the link); nothing was sent"},
     ExitStatusMeaning{
         ExitStatus::FewerThanExpected,
         "find --expect N: some, but fewer than N, unit interfaces answered (they are listed)"},
+    ExitStatusMeaning{ExitStatus::RecordFailed,
+                      "commission: the record is not a regular file or not a record, or could "
+                      "not be read or written; nothing more was sent"},
 };
 
 constexpr int Code(ExitStatus status) {

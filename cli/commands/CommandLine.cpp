@@ -24,6 +24,9 @@ constexpr double MAX_VERIFY_SECONDS = 3600;
 constexpr int MAX_ATTEMPTS = 100;
 constexpr double MIN_RATE = 0.01;
 constexpr double MAX_RATE = 1e6;
+constexpr double MIN_INTERVAL_SECONDS = 0.5;
+constexpr double MAX_INTERVAL_SECONDS = 3600;
+constexpr int MAX_GONE_AFTER = 1000;
 
 constexpr const char* DESCRIPTION =
     "Finds Oltrix Web-Server units on the local Ethernet by UDP broadcast and changes their IP "
@@ -58,6 +61,12 @@ constexpr const char* EXAMPLES = R"(Examples:
                               whether the units are still as planned, sending nothing
   quernet-cli set 5E6F70 --ip 10.0.0.1 --netmask 255.0.0.0 --force address-in-use
                               send although this computer has the address (says so)
+  quernet-cli watch --json
+                              units appearing, changing and leaving, until Ctrl-C
+  sudo quernet-cli commission --where-ip 192.168.1.100 --range 10.0.0.100-10.0.0.199 \
+      --netmask 255.255.255.0 --gateway 10.0.0.254 --record line3.csv
+                              each new unit at the factory address gets the next free
+                              address as it is plugged in, verified and recorded
   sudo quernet-cli doctor
                               why a unit may be missing, with the commands that fix it
 )";
@@ -190,6 +199,43 @@ writes a unit; null when missing).
 
 Exit status 0 when every line is as planned, 7 when one differs, else 4 when
 one is missing.
+)";
+
+constexpr const char* WATCH_FOOTER =
+    R"(Makes a discovery run every --interval seconds (each listening as long, at
+most 3 s) and prints an event when a unit interface appears, when what it
+reports changes (each field that did, old and new), and when it is gone: not
+heard in --gone-after runs in a row. A unit interface is its ID, its Idx and the
+local interface it answers on. Each event line has the time (UTC), the event,
+the unit's fields, via (local interface and address) and from (the unit's
+source address); with --json one object per line with time, event, the fields
+of find --json and, for a change, changes: [{field, old, new}].
+
+Runs until SIGINT or SIGTERM, then prints a summary (runs, appeared, changed,
+gone, present; with --json as the last object) and exits 0.
+)";
+
+constexpr const char* COMMISSION_FOOTER =
+    R"(Watches as watch does; each unit interface that appears, is not in the
+record and is chosen (--where-ip, --where-dhcp, --interface as for plan) gets
+DHCP or the next free address of --range, by the rules of plan: no address a
+unit reports, this computer has or the record gives, and as root none a host
+answers an ARP probe for. The unit interfaces of one run go in the order of
+--order, each with its own address; the commands are paced, verified and sent
+again as apply does.
+
+Each result is appended to the record (CSV: id, name, dhcp, ip, netmask,
+gateway, idx, via as apply and audit read them, then time, before (what the unit
+reported) and result) and flushed at once, and one line goes to standard output:
+"00A0B0 Workshop: 10.0.0.101 verified". A unit interface that is not verified
+after its last attempt is recorded with the result and the watch goes on.
+Started again with the same record, it goes on where it stopped: the unit
+interfaces in the record are not touched again and their addresses are not
+given again. The record must be a regular file (made when there is none).
+
+SIGINT or SIGTERM ends it once the units in progress are done, with the
+summary (as apply's); a second SIGINT ends it at once. Exit status 0, or 7 or
+8 as apply's when a unit was recorded as not verified.
 )";
 
 constexpr const char* RULES_HEAD =
@@ -370,7 +416,8 @@ struct PlanOptions {
 };
 
 /// The addresses and choice of `plan` as numbers, or the usage error that names the wrong one.
-std::variant<Request, ExitStatus> CheckPlan(const PlanOptions& options, std::ostream& err) {
+std::variant<PlanRequest, ExitStatus> CheckPlan(const PlanOptions& options, std::ostream& err,
+                                                std::string_view subcommand) {
     PlanRequest request;
     request.dhcp = options.dhcp;
     request.ids = options.ids;
@@ -381,8 +428,8 @@ std::variant<Request, ExitStatus> CheckPlan(const PlanOptions& options, std::ost
     if (!options.whereDhcp.empty()) {
         request.whereDhcp = options.whereDhcp == "1";
     }
-    const auto wrong = [&err](const char* option, const std::string& text) {
-        return UsageError(err, "plan",
+    const auto wrong = [&err, subcommand](const char* option, const std::string& text) {
+        return UsageError(err, subcommand,
                           std::string("wrong ") + option + " \"" + ShownUtf8(text) +
                               "\": four numbers from 0 to 255, separated by dots");
     };
@@ -396,17 +443,17 @@ std::variant<Request, ExitStatus> CheckPlan(const PlanOptions& options, std::ost
         return request;
     }
     if (options.range.empty()) {
-        return UsageError(err, "plan", "give --range, or --dhcp");
+        return UsageError(err, subcommand, "give --range, or --dhcp");
     }
     std::string error;
     const auto range = ParseAddressRange(options.range, error);
     if (!range) {
-        return UsageError(err, "plan",
+        return UsageError(err, subcommand,
                           "wrong --range \"" + ShownUtf8(options.range) + "\": " + error);
     }
     request.range = *range;
     if (options.netmask.empty() && !range->netmask) {
-        return UsageError(err, "plan", "give --netmask with a range FIRST-LAST");
+        return UsageError(err, subcommand, "give --netmask with a range FIRST-LAST");
     }
     const auto netmask =
         options.netmask.empty() ? range->netmask : ParseFullAddress(options.netmask);
@@ -438,8 +485,8 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
         const std::vector<std::string> rest = failed->remaining();
         const std::string what = failed->get_subcommands().empty() && !rest.empty()
                                      ? "unknown subcommand \"" + rest.front() +
-                                           "\" (there are find, set, apply, plan, audit and "
-                                           "doctor)"
+                                           "\" (there are find, set, apply, plan, audit, "
+                                           "watch, commission and doctor)"
                                      : e.what();
         // CLI11's messages quote the arguments, which may come from anywhere.
         std::string text;
@@ -557,43 +604,99 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
     addVerifyTimeout(applyCommand, applyVerifySeconds);
     addForce(applyCommand, apply.force);
 
+    // What plan and commission give, and to which unit interfaces.
+    const auto addChoice = [](CLI::App* command, PlanOptions& choice) {
+        auto* range =
+            command
+                ->add_option(
+                    "--range", choice.range,
+                    "The addresses to hand out: FIRST-LAST, or A.B.C.D/P (its host addresses)")
+                ->type_name("RANGE");
+        auto* netmask =
+            command->add_option("--netmask", choice.netmask, "The netmask of every address")
+                ->type_name("M");
+        auto* gateway =
+            command->add_option("--gateway", choice.gateway, "The gateway (default 0.0.0.0)")
+                ->type_name("G");
+        auto* dhcp = command->add_flag("--dhcp", choice.dhcp, "Give the units chosen DHCP");
+        dhcp->excludes(range)->excludes(netmask)->excludes(gateway);
+        netmask->needs(range);
+        gateway->needs(range);
+        command->add_option("--where-ip", choice.whereIp, "Choose the units that report this IP")
+            ->type_name("A");
+        command
+            ->add_option("--where-dhcp", choice.whereDhcp,
+                         "Choose the units with DHCP on (1) or off (0)")
+            ->type_name("0|1")
+            ->check(CLI::IsMember({"0", "1"}));
+        command
+            ->add_option("--interface", choice.interfaces,
+                         "Choose the units heard on this local interface (repeatable)")
+            ->type_name("NAME")
+            ->allow_extra_args(false);
+        command
+            ->add_option("--order", choice.order,
+                         "The order of the units: id (default), name or found")
+            ->type_name("ORDER")
+            ->check(CLI::IsMember({"id", "name", "found"}));
+    };
+
     PlanOptions plan;
     CLI::App* planCommand = app.add_subcommand(
         "plan", "Write a plan that gives the units chosen the next free addresses of a range");
     planCommand->footer(PLAN_FOOTER);
-    auto* rangeOption =
-        planCommand
-            ->add_option("--range", plan.range,
-                         "The addresses to hand out: FIRST-LAST, or A.B.C.D/P (its host addresses)")
-            ->type_name("RANGE");
-    auto* planNetmask =
-        planCommand->add_option("--netmask", plan.netmask, "The netmask of every address")
-            ->type_name("M");
-    auto* planGateway =
-        planCommand->add_option("--gateway", plan.gateway, "The gateway (default 0.0.0.0)")
-            ->type_name("G");
-    auto* planDhcp = planCommand->add_flag("--dhcp", plan.dhcp, "Give the units chosen DHCP");
-    planDhcp->excludes(rangeOption)->excludes(planNetmask)->excludes(planGateway);
-    planNetmask->needs(rangeOption);
-    planGateway->needs(rangeOption);
+    addChoice(planCommand, plan);
     planCommand->add_option("--id", plan.ids, "Choose the unit with this ID (repeatable)")
         ->type_name("ID")
         ->allow_extra_args(false);
-    planCommand->add_option("--where-ip", plan.whereIp, "Choose the units that report this IP")
-        ->type_name("A");
-    planCommand
-        ->add_option("--where-dhcp", plan.whereDhcp, "Choose the units with DHCP on (1) or off (0)")
-        ->type_name("0|1")
-        ->check(CLI::IsMember({"0", "1"}));
-    planCommand
-        ->add_option("--interface", plan.interfaces,
-                     "Choose the units heard on this local interface (repeatable)")
+
+    const auto addTiming = [](CLI::App* command, double& intervalSeconds, int* goneAfter) {
+        command
+            ->add_option("--interval", intervalSeconds,
+                         "A discovery run every S seconds (default 2), in 0.1 s")
+            ->type_name("S")
+            ->check(FINITE)
+            ->check(CLI::Range(MIN_INTERVAL_SECONDS, MAX_INTERVAL_SECONDS));
+        if (goneAfter != nullptr) {
+            command
+                ->add_option("--gone-after", *goneAfter,
+                             "A unit is gone when not heard in N runs in a row (default 3)")
+                ->type_name("N")
+                ->check(CLI::Range(1, MAX_GONE_AFTER));
+        }
+    };
+
+    WatchRequest watch;
+    bool watchJson = false;
+    double watchInterval = 2;
+    CLI::App* watchCommand = app.add_subcommand(
+        "watch", "Tell units appearing, changing and leaving, until SIGINT or SIGTERM");
+    watchCommand->footer(WATCH_FOOTER);
+    watchCommand->add_flag("--json", watchJson, "JSON Lines: one object per event");
+    addTiming(watchCommand, watchInterval, &watch.timing.goneAfter);
+    watchCommand
+        ->add_option("--interface", watch.interfaces,
+                     "Probe only from this local interface (repeatable)")
         ->type_name("NAME")
         ->allow_extra_args(false);
-    planCommand
-        ->add_option("--order", plan.order, "The order of the lines: id (default), name or found")
-        ->type_name("ORDER")
-        ->check(CLI::IsMember({"id", "name", "found"}));
+
+    PlanOptions commissionChoice;
+    CommissionRequest commission;
+    bool commissionJson = false;
+    double commissionInterval = 2;
+    CLI::App* commissionCommand = app.add_subcommand(
+        "commission", "Give each unit that appears the next free address, verified, and record it");
+    commissionCommand->footer(COMMISSION_FOOTER);
+    addChoice(commissionCommand, commissionChoice);
+    commissionCommand
+        ->add_option("--record", commission.record,
+                     "The record, a CSV file: appended to, and read when started again")
+        ->type_name("FILE")
+        ->required();
+    commissionCommand->add_flag("--json", commissionJson,
+                                "Results as JSON Lines, the summary last");
+    addTiming(commissionCommand, commissionInterval, nullptr);
+    addAttempts(commissionCommand, commission.delivery.attempts);
 
     AuditRequest audit;
     bool auditJson = false;
@@ -638,7 +741,26 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
         return doctor;
     }
     if (planCommand->parsed()) {
-        return CheckPlan(plan, err);
+        const auto checked = CheckPlan(plan, err, "plan");
+        if (const auto* status = std::get_if<ExitStatus>(&checked)) {
+            return *status;
+        }
+        return std::get<PlanRequest>(checked);
+    }
+    if (watchCommand->parsed()) {
+        watch.format = watchJson ? OutputFormat::JsonLines : OutputFormat::Table;
+        watch.timing.interval = Seconds(watchInterval);
+        return watch;
+    }
+    if (commissionCommand->parsed()) {
+        const auto checked = CheckPlan(commissionChoice, err, "commission");
+        if (const auto* status = std::get_if<ExitStatus>(&checked)) {
+            return *status;
+        }
+        commission.choice = std::get<PlanRequest>(checked);
+        commission.format = commissionJson ? OutputFormat::JsonLines : OutputFormat::Table;
+        commission.timing.interval = Seconds(commissionInterval);
+        return commission;
     }
     if (auditCommand->parsed()) {
         audit.format = auditJson ? OutputFormat::JsonLines : OutputFormat::Table;

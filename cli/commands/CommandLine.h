@@ -1,6 +1,7 @@
 #pragma once
 // The command line of quernet-cli: subcommands, options, --help and --version.
 
+#include <chrono>
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
@@ -64,8 +65,29 @@ struct DoctorRequest {
     OutputFormat format = OutputFormat::Table;  // Table or JsonLines (one object)
 };
 
-using Request =
-    std::variant<FindRequest, SetRequest, ApplyRequest, DoctorRequest, PlanRequest, AuditRequest>;
+/// Watching: a discovery run every `interval`; a unit interface not heard in `goneAfter` runs in
+/// a row is gone.
+struct WatchTiming {
+    std::chrono::milliseconds interval{2000};
+    int goneAfter = 3;
+};
+
+struct WatchRequest {
+    OutputFormat format = OutputFormat::Table;  // Table or JsonLines
+    WatchTiming timing;
+    std::vector<std::string> interfaces;  // probe only these; every one when empty
+};
+
+struct CommissionRequest {
+    PlanRequest choice;  // what each unit interface that appears gets, which, in which order
+    std::string record;
+    OutputFormat format = OutputFormat::Table;  // Table or JsonLines
+    WatchTiming timing;
+    DeliveryOptions delivery;
+};
+
+using Request = std::variant<FindRequest, SetRequest, ApplyRequest, DoctorRequest, PlanRequest,
+                             AuditRequest, WatchRequest, CommissionRequest>;
 
 /// What `args` (the program name first) ask for; or, after --help, --version or a usage error
 /// (whose text has gone to `out` or `err`), the status to exit with.

@@ -1,14 +1,11 @@
 // plan: a plan written from one find, each unit interface chosen given DHCP or the next free
 // address of a range.
 
-#include <algorithm>
 #include <ostream>
 #include <set>
-#include <tuple>
 
 #include "AddressBook.h"
 #include "AddressPool.h"
-#include "AddressRules.h"
 #include "AddressUse.h"
 #include "CommonChecks.h"
 #include "Discover.h"
@@ -16,66 +13,11 @@
 #include "Refusal.h"
 #include "ShownText.h"
 #include "Subcommands.h"
+#include "UnitChoice.h"
 #include "UnitOutput.h"
 
 namespace quernet::cli {
 namespace {
-
-/// The rules of the netmask and gateway that no address of the range can mend: the netmask's
-/// own, and a gateway outside the subnet of the range's first or last address (then of some).
-std::vector<std::string> OptionRuleRefusals(const PlanRequest& request) {
-    std::vector<std::string> refusals;
-    std::set<AddressRule> told;
-    for (const Ipv4Address address : {request.range.first, request.range.last}) {
-        const FixedSetting setting{address, request.netmask, request.gateway, false};
-        for (const AddressRule rule : BrokenAddressRules(setting)) {
-            const bool ofTheOptions =
-                rule == AddressRule::NetmaskContiguous || rule == AddressRule::NetmaskNotZero ||
-                rule == AddressRule::NetmaskNotAllOnes || rule == AddressRule::GatewayInSubnet;
-            if (ofTheOptions && told.insert(rule).second) {
-                refusals.push_back(std::string(RuleName(rule)) + ": " + RuleText(rule, setting));
-            }
-        }
-    }
-    return refusals;
-}
-
-/// Whether `unit` meets every filter of the request; `ids` are the unit interfaces --id names.
-bool Chosen(const FoundUnit& unit, const PlanRequest& request,
-            const std::set<const FoundUnit*>& ids) {
-    const UnitFields fields = unit.Fields();
-    return (request.ids.empty() || ids.contains(&unit)) &&
-           (!request.whereIp || ParseUnitAddress(fields.ip) == request.whereIp) &&
-           (!request.whereDhcp || (fields.dhcp == "1") == *request.whereDhcp) &&
-           (request.interfaces.empty() ||
-            std::find(request.interfaces.begin(), request.interfaces.end(), unit.via) !=
-                request.interfaces.end());
-}
-
-/// The chosen unit interfaces in the order asked for: by ID, by name (then ID), or as they were
-/// heard; the find's own order is kept for ties.
-void Order(std::vector<const FoundUnit*>& chosen, PlanOrder order, const Discovery& discovery) {
-    struct Keyed {
-        std::string name;
-        std::string id;
-        std::size_t heard;
-        const FoundUnit* unit;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(chosen.size());
-    for (const FoundUnit* unit : chosen) {
-        const UnitFields fields = unit->Fields();
-        const auto index = static_cast<std::size_t>(unit - discovery.units.data());
-        keyed.push_back({order == PlanOrder::Name ? fields.name : "", IdKey(fields.id),
-                         order == PlanOrder::Found ? discovery.heard[index] : 0, unit});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return std::tie(a.heard, a.name, a.id) < std::tie(b.heard, b.name, b.id);
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        chosen[i] = keyed[i].unit;
-    }
-}
 
 void WritePlan(std::ostream& out, std::span<const FoundUnit* const> chosen,
                const PlanRequest& request, std::span<const Ipv4Address> given) {

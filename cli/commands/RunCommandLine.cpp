@@ -28,6 +28,10 @@ ExitStatus RunCommandLine(Session& session, std::span<const char* const> args) {
                 return MakePlan(session, request);
             } else if constexpr (std::is_same_v<T, AuditRequest>) {
                 return Audit(session, request);
+            } else if constexpr (std::is_same_v<T, WatchRequest>) {
+                return Watch(session, request);
+            } else if constexpr (std::is_same_v<T, CommissionRequest>) {
+                return Commission(session, request);
             } else {
                 return Doctor(session, request);
             }

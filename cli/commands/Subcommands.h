@@ -19,5 +19,7 @@ ExitStatus Doctor(Session& session, const DoctorRequest& request);
 /// plan (not Plan, which is what it writes).
 ExitStatus MakePlan(Session& session, const PlanRequest& request);
 ExitStatus Audit(Session& session, const AuditRequest& request);
+ExitStatus Watch(Session& session, const WatchRequest& request);
+ExitStatus Commission(Session& session, const CommissionRequest& request);
 
 }  // namespace quernet::cli

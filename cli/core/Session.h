@@ -3,6 +3,7 @@
 // and the progress line. main gives the real ones, tests fakes; the sockets' clock times every
 // wait, so that tests drive the waits with the fake.
 
+#include <functional>
 #include <iosfwd>
 #include <string_view>
 
@@ -33,6 +34,9 @@ struct Session {
     std::ostream& err;
     Host* host;            // what doctor reads of the computer; null where it cannot be read
     Link* link = nullptr;  // the ARP probes for addresses in use; null where there are none
+    /// Whether the user has asked a watch to end (SIGINT, SIGTERM): asked first by a watch, so
+    /// that those signals end other subcommands as usual; unset: never.
+    std::function<bool()> stopRequested;
     Progress progress;
     NetReporter reporter;
 };

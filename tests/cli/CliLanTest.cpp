@@ -5,7 +5,10 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,16 +17,20 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <span>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "AddressEntry.h"
 #include "Csv.h"
 #include "JsonLines.h"
 #include "LanLog.h"
@@ -1027,6 +1034,291 @@ TEST_F(CliDoctorPortTest, NamesThePortWithLinkAndNoAddress) {
     const std::map<std::string, json> units = FindJson();
     ASSERT_TRUE(units.contains("CAB1ED 1"));
     EXPECT_EQ(units.at("CAB1ED 1")["via"]["interface"], "eth1");
+}
+
+// --- watch and commission: units that come and go while quernet-cli runs -------------------
+
+/// quernet-cli started in the LAN and read line by line while it runs; killed at the bound.
+class CliWatchTest : public CliLanTest {
+  protected:
+    static constexpr std::chrono::seconds BOUND{150};
+
+    std::unique_ptr<RunningProgram> Start(std::vector<std::string> args) {
+        if (!InPrivateNetworkNamespace()) {
+            ADD_FAILURE() << "refusing to start quernet-cli outside a simulated LAN";
+            return nullptr;
+        }
+        args.insert(args.begin(), QUERNET_CLI);
+        return std::make_unique<RunningProgram>(args, RunLimits{BOUND, std::nullopt});
+    }
+
+    /// The JSON lines of `program` until one meets `wanted` (which is returned), each kept in
+    /// `seen`; null when its output ends first.
+    static json NextWhere(RunningProgram& program, std::vector<json>& seen,
+                          const std::function<bool(const json&)>& wanted) {
+        while (const auto line = program.NextLine()) {
+            seen.push_back(json::parse(*line));
+            if (wanted(seen.back())) {
+                return seen.back();
+            }
+        }
+        return nullptr;
+    }
+
+    /// The record's lines after its header, as CSV records of texts.
+    static std::vector<std::vector<std::string>> RecordLines(const std::string& path) {
+        std::vector<std::vector<std::string>> lines;
+        const cli::CsvReading reading = cli::ReadCsv(ReadFile(path));
+        EXPECT_FALSE(reading.errorAt) << reading.error;
+        for (std::size_t i = 1; i < reading.records.size(); ++i) {
+            std::vector<std::string> cells;
+            for (const cli::CsvField& field : reading.records[i]) {
+                cells.push_back(field.text);
+            }
+            lines.push_back(cells);
+        }
+        if (!reading.records.empty()) {
+            std::string header;
+            for (const cli::CsvField& field : reading.records[0]) {
+                header += (header.empty() ? "" : ",") + field.text;
+            }
+            EXPECT_EQ(header, "id,name,dhcp,ip,netmask,gateway,idx,via,time,before,result");
+        }
+        return lines;
+    }
+
+    static bool IsEvent(const json& line, const std::string& event, const std::string& id) {
+        return line.contains("event") && line["event"] == event && line["id"] == id;
+    }
+};
+
+using CliWatchEventsTest = CliWatchTest;
+
+TEST_F(CliWatchEventsTest, AppearedChangedGoneThenEndsOnSigterm) {
+    const auto watch = Start({"watch", "--json"});
+    ASSERT_NE(watch, nullptr);
+    std::vector<json> seen;
+    const json stays = NextWhere(
+        *watch, seen, [](const json& line) { return IsEvent(line, "appeared", "A7C001"); });
+    ASSERT_FALSE(stays.is_null());
+    EXPECT_EQ(stays["ip"], "10.0.0.61");
+    EXPECT_EQ(stays["name"], "Stays");
+    EXPECT_EQ(stays["via"], json::parse(R"({"interface":"eth0","address":"10.0.0.1"})"));
+    EXPECT_EQ(stays["from"], "10.0.0.40");
+    EXPECT_TRUE(stays["time"].get<std::string>().ends_with("Z"));
+    ASSERT_FALSE(NextWhere(*watch, seen, [](const json& line) {
+                     return IsEvent(line, "appeared", "A7C002");
+                 }).is_null());
+
+    const CliRun set = Cli({"set", "A7C001", "--ip", "10.0.0.71", "--netmask", "255.255.255.0",
+                            "--gateway", "10.0.0.254"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    const json changed = NextWhere(
+        *watch, seen, [](const json& line) { return IsEvent(line, "changed", "A7C001"); });
+    ASSERT_FALSE(changed.is_null());
+    EXPECT_EQ(changed["changes"],
+              json::parse(R"([{"field":"ip","old":"10.0.0.61","new":"10.0.0.71"}])"));
+    EXPECT_EQ(changed["ip"], "10.0.0.71");
+
+    const json gone =
+        NextWhere(*watch, seen, [](const json& line) { return IsEvent(line, "gone", "A7C002"); });
+    ASSERT_FALSE(gone.is_null()) << "the unit that left";
+    EXPECT_EQ(gone["ip"], "10.0.0.62");
+    EXPECT_FALSE(std::any_of(seen.begin(), seen.end(), [](const json& line) {
+        return IsEvent(line, "gone", "A7C001");
+    })) << "its restart after the command is no leaving";
+
+    ASSERT_TRUE(watch->Signal(SIGTERM));
+    const ProgramRun ended = watch->Wait();
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    const std::vector<json> rest = JsonLines(ended.out);
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(rest.back()["summary"]["gone"], 1) << ended.out;
+    EXPECT_GE(rest.back()["summary"]["changed"], 1);
+    EXPECT_NE(ended.err.find("watch: "), std::string::npos) << ended.err;
+}
+
+/// The arguments of a commission of the units at the factory address into 10.0.0.100-199.
+std::vector<std::string> CommissionArgs(const std::string& record) {
+    return {"commission",    "--json",        "--where-ip",
+            "192.168.1.100", "--range",       "10.0.0.100-10.0.0.199",
+            "--netmask",     "255.255.255.0", "--gateway",
+            "10.0.0.254",    "--record",      record};
+}
+
+std::uint32_t Address(const json& text) {
+    return ParseFullAddress(text.get<std::string>()).value_or(0);
+}
+
+bool IsResult(const json& line) {
+    return line.contains("result");
+}
+
+using CliCommissionTest = CliWatchTest;
+
+TEST_F(CliCommissionTest, TwentyUnitsOneByOneEachVerifiedAndRecorded) {
+    // When each unit appears, as its simulator logs it, seen from a thread that reads the log.
+    std::mutex lock;
+    std::map<std::string, Clock::time_point> appeared;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        const std::string path = std::getenv("NETLAB_LOG");
+        std::size_t read = 0;
+        while (!done) {
+            const std::string text = ReadFile(path);
+            const std::size_t end = text.rfind('\n') + 1;
+            for (const json& entry : JsonLines(text.substr(read, end - read))) {
+                if (entry["event"] == "appeared") {
+                    const std::lock_guard hold(lock);
+                    appeared.emplace(entry["unit"], Clock::now());
+                }
+            }
+            read = std::max(read, end);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const std::string record = (dir / "line3.csv").string();
+    const auto commission = Start(CommissionArgs(record));
+    ASSERT_NE(commission, nullptr);
+    std::vector<json> results;
+    std::vector<std::chrono::milliseconds> took;
+    while (results.size() < 20) {
+        const json result = NextWhere(*commission, results, IsResult);
+        if (result.is_null()) {
+            break;
+        }
+        const std::lock_guard hold(lock);
+        const auto at = appeared.find(result["unit"]["id"]);
+        if (at != appeared.end()) {
+            took.push_back(
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - at->second));
+        }
+    }
+    done = true;
+    reader.join();
+    ASSERT_TRUE(commission->Signal(SIGINT));
+    const ProgramRun ended = commission->Wait();
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    ASSERT_EQ(results.size(), 20U) << ended.err;
+
+    std::set<std::uint32_t> given;
+    std::uint32_t last = 0;
+    for (const json& result : results) {
+        EXPECT_EQ(result["result"], "verified") << result.dump();
+        const std::uint32_t address = Address(result["given"]["ip"]);
+        EXPECT_GT(address, last) << "in range order: " << result.dump();
+        EXPECT_LE(address, Address("10.0.0.199"));
+        last = address;
+        given.insert(address);
+    }
+    EXPECT_EQ(given.size(), 20U) << "distinct";
+    EXPECT_GE(*given.begin(), Address("10.0.0.100"));
+
+    const auto lines = RecordLines(record);
+    ASSERT_EQ(lines.size(), 20U);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i][0], results[i]["unit"]["id"]);
+        EXPECT_EQ(lines[i][3], results[i]["given"]["ip"]);
+        EXPECT_EQ(lines[i][8], results[i]["time"]);
+        EXPECT_EQ(lines[i][9], "dhcp 0, ip 192.168.1.100, netmask 255.255.255.0, gateway 0.0.0.0");
+        EXPECT_EQ(lines[i][10], "verified");
+    }
+    // The record is a plan: audit finds every unit as it says.
+    const CliRun audit = Cli({"audit", record});
+    EXPECT_EQ(audit.status, 0) << audit.out << audit.err;
+
+    ASSERT_EQ(took.size(), 20U) << "every appearance seen in the log";
+    std::sort(took.begin(), took.end());
+    std::cout << "appearance to verified line, 20 units: median " << took[9].count()
+              << " ms, worst " << took.back().count() << " ms\n";
+}
+
+using CliCommissionRestartTest = CliWatchTest;
+
+TEST_F(CliCommissionRestartTest, KilledAndStartedAgainGoesOnWhereItStopped) {
+    const std::string record = (dir / "line3.csv").string();
+    std::vector<json> first;
+    {
+        const auto commission = Start(CommissionArgs(record));
+        ASSERT_NE(commission, nullptr);
+        while (std::count_if(first.begin(), first.end(), IsResult) < 10) {
+            ASSERT_FALSE(NextWhere(*commission, first, IsResult).is_null());
+        }
+        ASSERT_TRUE(commission->Signal(SIGKILL));
+        EXPECT_EQ(commission->Wait().status, 128 + SIGKILL);
+    }
+    const auto recorded = RecordLines(record);
+    ASSERT_GE(recorded.size(), 10U) << "every line printed is in the record";
+    std::set<std::string> firstIds;
+    std::set<std::string> firstAddresses;
+    for (const auto& line : recorded) {
+        EXPECT_EQ(line[10], "verified");
+        firstIds.insert(line[0]);
+        firstAddresses.insert(line[3]);
+    }
+
+    MarkLog();
+    const auto again = Start(CommissionArgs(record));
+    ASSERT_NE(again, nullptr);
+    std::vector<json> second;
+    while (std::count_if(second.begin(), second.end(), IsResult) + recorded.size() < 20) {
+        ASSERT_FALSE(NextWhere(*again, second, IsResult).is_null());
+    }
+    ASSERT_TRUE(again->Signal(SIGTERM));
+    EXPECT_EQ(again->Wait().status, 0);
+    for (const json& result : second) {
+        if (IsResult(result)) {
+            EXPECT_EQ(result["result"], "verified") << result.dump();
+            EXPECT_FALSE(firstIds.contains(result["unit"]["id"])) << result.dump();
+            EXPECT_FALSE(firstAddresses.contains(result["given"]["ip"])) << result.dump();
+        }
+    }
+    // Not a datagram of the second run named a unit of the first.
+    for (const json& command : Events("command")) {
+        const std::string bytes = Bytes(command["bytes"]);
+        for (const std::string& id : firstIds) {
+            EXPECT_EQ(bytes.find(id), std::string::npos) << bytes;
+        }
+    }
+    for (const json& applied : Events("applied")) {
+        EXPECT_FALSE(firstIds.contains(applied["unit"])) << applied.dump();
+    }
+    EXPECT_EQ(RecordLines(record).size(), 20U);
+}
+
+using CliCommissionTogetherTest = CliWatchTest;
+
+TEST_F(CliCommissionTogetherTest, UnitsOfOneRunEachGetTheirOwnAddressAndADeafOneIsRecordedFailed) {
+    const std::string record = (dir / "line3.csv").string();
+    const auto commission = Start(CommissionArgs(record));
+    ASSERT_NE(commission, nullptr);
+    std::vector<json> seen;
+    std::vector<json> results;
+    while (results.size() < 11) {
+        const json result = NextWhere(*commission, seen, IsResult);
+        ASSERT_FALSE(result.is_null());
+        results.push_back(result);
+    }
+    ASSERT_TRUE(commission->Signal(SIGINT));
+    const ProgramRun ended = commission->Wait();
+    EXPECT_EQ(ended.status, 7) << "a unit reports other: " << ended.err;
+
+    EXPECT_EQ(results[0]["unit"]["id"], "B00000");
+    EXPECT_EQ(results[0]["result"], "reports other");
+    EXPECT_EQ(results[0]["attempts"], 5);
+    std::set<std::string> given{results[0]["given"]["ip"]};
+    for (std::size_t i = 1; i < results.size(); ++i) {
+        char id[24];
+        std::snprintf(id, sizeof id, "B%05zu", i);
+        EXPECT_EQ(results[i]["unit"]["id"], id) << "in the order of their IDs";
+        EXPECT_EQ(results[i]["result"], "verified") << results[i].dump();
+        EXPECT_GT(Address(results[i]["given"]["ip"]), Address(results[i - 1]["given"]["ip"]));
+        given.insert(results[i]["given"]["ip"]);
+    }
+    EXPECT_EQ(given.size(), 11U) << "each its own";
+    const auto lines = RecordLines(record);
+    ASSERT_EQ(lines.size(), 11U);
+    EXPECT_EQ(lines[0][10], "reports other");
 }
 
 }  // namespace

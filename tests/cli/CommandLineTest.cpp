@@ -1,6 +1,7 @@
 // The command line: what each subcommand's options ask for, and the usage errors that end the
 // program before anything is sent.
 
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "CommandLine.h"
+#include "FakeSockets.h"
 
 namespace quernet::test {
 namespace {
@@ -224,9 +226,56 @@ TEST(CommandLine, ExitStatusNumbersStayPut) {
           "  2  wrong options or arguments", "  3  find, doctor, plan: no unit",
           "  4  set, apply, plan: an ID did not answer",
           "  5  set, apply: two units answer with one ID", "  6  apply, audit: the plan has errors",
-          "  7  set, apply: a unit answered", "  8  set, apply: a unit did not answer again",
-          "  9  set, apply: an address is in use", "  12  find --expect N: some, but fewer"}) {
+          "  7  set, apply, commission: a unit answered",
+          "  8  set, apply, commission: a unit did not answer again",
+          "  9  set, apply: an address is in use", "  12  find --expect N: some, but fewer",
+          "  13  commission: the record is not a regular file"}) {
         EXPECT_NE(parsed.out.find(line), std::string::npos) << line;
+    }
+}
+
+TEST(CommandLine, WatchDefaultsAndOptions) {
+    const cli::WatchRequest defaults = As<cli::WatchRequest>(Parse({"watch"}));
+    EXPECT_EQ(defaults.timing.interval, std::chrono::milliseconds(2000));
+    EXPECT_EQ(defaults.timing.goneAfter, 3);
+    EXPECT_EQ(defaults.format, OutputFormat::Table);
+    const cli::WatchRequest given = As<cli::WatchRequest>(Parse(
+        {"watch", "--json", "--interval", "0.5", "--gone-after", "5", "--interface", "eth1"}));
+    EXPECT_EQ(given.timing.interval, std::chrono::milliseconds(500));
+    EXPECT_EQ(given.timing.goneAfter, 5);
+    EXPECT_EQ(given.format, OutputFormat::JsonLines);
+    EXPECT_EQ(given.interfaces, std::vector<std::string>{"eth1"});
+    EXPECT_EQ(StatusOf(Parse({"watch", "--gone-after", "0"})), ExitStatus::Usage);
+    EXPECT_EQ(StatusOf(Parse({"watch", "--interval", "0.1"})), ExitStatus::Usage);
+}
+
+TEST(CommandLine, CommissionTakesTheChoiceOfPlanAndARecord) {
+    const auto commission = As<cli::CommissionRequest>(
+        Parse({"commission", "--range", "10.0.0.100-10.0.0.199", "--netmask", "255.255.255.0",
+               "--gateway", "10.0.0.254", "--where-ip", "192.168.1.100", "--order", "name",
+               "--record", "line3.csv"}));
+    EXPECT_EQ(commission.record, "line3.csv");
+    EXPECT_EQ(commission.choice.range.first, Ipv4(10, 0, 0, 100));
+    EXPECT_EQ(commission.choice.gateway, Ipv4(10, 0, 0, 254));
+    EXPECT_EQ(commission.choice.whereIp, Ipv4(192, 168, 1, 100));
+    EXPECT_EQ(commission.choice.order, cli::PlanOrder::Name);
+    EXPECT_TRUE(As<cli::CommissionRequest>(Parse({"commission", "--dhcp", "--record", "r.csv"}))
+                    .choice.dhcp);
+    struct Row {
+        const char* name;
+        std::vector<const char*> args;
+        const char* says;
+    };
+    for (const Row& row :
+         {Row{"no record", {"commission", "--dhcp"}, "--record is required"},
+          Row{"no range", {"commission", "--record", "r.csv"}, "give --range, or --dhcp"},
+          Row{"wrong address",
+              {"commission", "--record", "r.csv", "--range", "10.0.0.1-10.0.0.9", "--netmask",
+               "255.255.255.0", "--where-ip", "10.0.0.999"},
+              "commission: wrong --where-ip"}}) {
+        const Parsed parsed = Parse(row.args);
+        EXPECT_EQ(StatusOf(parsed), ExitStatus::Usage) << row.name;
+        EXPECT_NE(parsed.err.find(row.says), std::string::npos) << row.name << ": " << parsed.err;
     }
 }
 
