@@ -2,6 +2,7 @@
 // The command line of quernet-cli: subcommands, options, --help and --version.
 
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -13,6 +14,7 @@
 #include "Change.h"
 #include "DeliveryOptions.h"
 #include "ExitCodes.h"
+#include "UnitProtocol.h"
 
 namespace quernet::cli {
 
@@ -60,12 +62,19 @@ struct AuditRequest {
     OutputFormat format = OutputFormat::Table;  // Table or JsonLines
 };
 
+struct OpenRequest {
+    std::string id;
+    bool secondInterface = false;  // the unit's interface with Idx "2"
+    bool print = false;            // print the URL rather than open it in the browser
+    std::uint16_t port = UNIT_WEB_PORT;
+};
+
 struct DoctorRequest {
     OutputFormat format = OutputFormat::Table;  // Table or JsonLines (one object)
 };
 
-using Request =
-    std::variant<FindRequest, SetRequest, ApplyRequest, DoctorRequest, PlanRequest, AuditRequest>;
+using Request = std::variant<FindRequest, SetRequest, ApplyRequest, DoctorRequest, PlanRequest,
+                             AuditRequest, OpenRequest>;
 
 /// What `args` (the program name first) ask for; or, after --help, --version or a usage error
 /// (whose text has gone to `out` or `err`), the status to exit with.

@@ -6,12 +6,51 @@
 #include <string>
 #include <vector>
 
+#include <set>
+#include <tuple>
+
+#include "AddressBook.h"
 #include "Discover.h"
 #include "DoctorOutput.h"
+#include "DottedAddress.h"
 #include "Host.h"
+#include "ShownText.h"
 #include "Subcommands.h"
+#include "UnitReach.h"
 
 namespace quernet::cli {
+namespace {
+
+/// A finding for each subnet and interface of units that answered but are not reached directly,
+/// named after the first of them: one fix reaches them all.
+std::vector<Finding> ReachFindings(Session& session, std::span<const FoundUnit> units) {
+    std::vector<Finding> findings;
+    std::set<std::tuple<std::string, Ipv4Address, Ipv4Address>> told;  // via, subnet, netmask
+    const std::vector<LocalInterface> computer = ComputerInterfaces(session.sockets);
+    for (const FoundUnit& unit : units) {
+        const auto ip = ReportedIp(unit);
+        const UnitFields fields = unit.Fields();
+        const Ipv4Address netmask = ParseUnitAddress(fields.netmask).value_or(0);
+        if (!ip || told.contains({unit.via, *ip & netmask, netmask})) {
+            continue;
+        }
+        const ReachAt at = ReachOfAddress(session.link, unit, *ip);
+        if (at.reach == Reach::Direct || at.reach == Reach::Unknown) {
+            continue;
+        }
+        told.emplace(unit.via, *ip & netmask, netmask);
+        const ReachAdvice advice =
+            AdviseReach(session.link, at, *ip, netmask, unit, units, computer);
+        findings.push_back(
+            {ReachWords("unit " + ShownText(fields.id) + " at " + DottedAddress(*ip) +
+                            " (answered on " + ShownUtf8(unit.via) + ')',
+                        advice),
+             advice.fix ? FixLines(*advice.fix) : std::string()});
+    }
+    return findings;
+}
+
+}  // namespace
 
 ExitStatus Doctor(Session& session, const DoctorRequest& request) {
     if (session.host == nullptr) {
@@ -52,7 +91,9 @@ ExitStatus Doctor(Session& session, const DoctorRequest& request) {
     report.firewall =
         ReadFirewall(host, UsedInterfaces(report.interfaces), RefusedInterfaces(report.interfaces));
 
-    const std::vector<Finding> findings = Findings(report);
+    std::vector<Finding> findings = Findings(report);
+    const std::vector<Finding> reach = ReachFindings(session, discovery.units);
+    findings.insert(findings.end(), reach.begin(), reach.end());
     if (request.format == OutputFormat::JsonLines) {
         session.out << JsonLine(DoctorJson(report, findings)) << '\n';
     } else {

@@ -28,6 +28,8 @@ ExitStatus RunCommandLine(Session& session, std::span<const char* const> args) {
                 return MakePlan(session, request);
             } else if constexpr (std::is_same_v<T, AuditRequest>) {
                 return Audit(session, request);
+            } else if constexpr (std::is_same_v<T, OpenRequest>) {
+                return Open(session, request);
             } else {
                 return Doctor(session, request);
             }

@@ -19,5 +19,6 @@ ExitStatus Doctor(Session& session, const DoctorRequest& request);
 /// plan (not Plan, which is what it writes).
 ExitStatus MakePlan(Session& session, const PlanRequest& request);
 ExitStatus Audit(Session& session, const AuditRequest& request);
+ExitStatus Open(Session& session, const OpenRequest& request);
 
 }  // namespace quernet::cli

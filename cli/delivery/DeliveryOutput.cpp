@@ -2,12 +2,17 @@
 
 #include <optional>
 #include <ostream>
+#include <set>
+#include <tuple>
 #include <vector>
 
+#include "AddressBook.h"
+#include "DottedAddress.h"
 #include "Json.h"
 #include "ShownText.h"
 #include "Table.h"
 #include "UnitOutput.h"
+#include "UnitReach.h"
 
 namespace quernet::cli {
 namespace {
@@ -184,6 +189,37 @@ void WriteSummary(std::ostream& out, std::ostream& err, bool json, std::string_v
                            {"not_verified", tally.notVerified},
                            {"not_sent", tally.notSent}}}})
             << '\n';
+    }
+}
+
+void WriteReachNotes(Session& session, std::string_view subcommand, const Delivery& delivery,
+                     std::span<const FoundUnit> units) {
+    const std::string prefix = std::string(PROGRAM) + ": " + std::string(subcommand) + ": ";
+    std::optional<std::vector<LocalInterface>> computer;
+    std::set<std::tuple<std::string, Ipv4Address, Ipv4Address>> told;  // via, subnet, netmask
+    for (std::size_t i = 0; i < delivery.Book().Size(); ++i) {
+        const Change& change = delivery.Changes()[i];
+        const FoundUnit* target = delivery.Targets()[i];
+        const LineState state = delivery.Book()[i].state;
+        const auto ip = ParseUnitAddress(change.addresses.ip);
+        const auto netmask = ParseUnitAddress(change.addresses.netmask);
+        if (change.dhcp || target == nullptr || !ip || !netmask ||
+            (state != LineState::Verified && state != LineState::Sent &&
+             state != LineState::Unchanged) ||
+            !told.emplace(target->via, *ip & *netmask, *netmask).second) {
+            continue;
+        }
+        const ReachAt at = ReachOfAddress(session.link, *target, *ip);
+        if (at.reach == Reach::Direct || at.reach == Reach::Unknown) {
+            continue;
+        }
+        if (!computer) {
+            computer = ComputerInterfaces(session.sockets);
+        }
+        WriteReachAdvice(
+            session.err, prefix,
+            ShownText(target->Fields().id) + " at its new address " + DottedAddress(*ip),
+            AdviseReach(session.link, at, *ip, *netmask, *target, units, *computer));
     }
 }
 

@@ -225,7 +225,9 @@ TEST(CommandLine, ExitStatusNumbersStayPut) {
           "  4  set, apply, plan: an ID did not answer",
           "  5  set, apply: two units answer with one ID", "  6  apply, audit: the plan has errors",
           "  7  set, apply: a unit answered", "  8  set, apply: a unit did not answer again",
-          "  9  set, apply: an address is in use", "  12  find --expect N: some, but fewer"}) {
+          "  9  set, apply: an address is in use", "  10  open: this computer has no direct route",
+          "  11  open: the unit is reached directly, but nothing",
+          "  12  find --expect N: some, but fewer"}) {
         EXPECT_NE(parsed.out.find(line), std::string::npos) << line;
     }
 }
