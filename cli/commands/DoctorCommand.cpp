@@ -6,9 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <set>
-#include <tuple>
-
 #include "AddressBook.h"
 #include "Discover.h"
 #include "DoctorOutput.h"
@@ -25,27 +22,20 @@ namespace {
 /// named after the first of them: one fix reaches them all.
 std::vector<Finding> ReachFindings(Session& session, std::span<const FoundUnit> units) {
     std::vector<Finding> findings;
-    std::set<std::tuple<std::string, Ipv4Address, Ipv4Address>> told;  // via, subnet, netmask
-    const std::vector<LocalInterface> computer = ComputerInterfaces(session.sockets);
+    ReachAdvisor advisor(session.link, session.sockets, units);
     for (const FoundUnit& unit : units) {
         const auto ip = ReportedIp(unit);
         const UnitFields fields = unit.Fields();
-        const Ipv4Address netmask = ParseUnitAddress(fields.netmask).value_or(0);
-        if (!ip || told.contains({unit.via, *ip & netmask, netmask})) {
-            continue;
+        const auto advice =
+            ip ? advisor.Advise(unit, *ip, ParseUnitAddress(fields.netmask).value_or(0))
+               : std::nullopt;
+        if (advice) {
+            findings.push_back(
+                {ReachWords("unit " + ShownText(fields.id) + " at " + DottedAddress(*ip) +
+                                " (answered on " + ShownUtf8(unit.via) + ')',
+                            *advice),
+                 advice->fix ? FixLines(*advice->fix) : std::string()});
         }
-        const ReachAt at = ReachOfAddress(session.link, unit, *ip);
-        if (at.reach == Reach::Direct || at.reach == Reach::Unknown) {
-            continue;
-        }
-        told.emplace(unit.via, *ip & netmask, netmask);
-        const ReachAdvice advice =
-            AdviseReach(session.link, at, *ip, netmask, unit, units, computer);
-        findings.push_back(
-            {ReachWords("unit " + ShownText(fields.id) + " at " + DottedAddress(*ip) +
-                            " (answered on " + ShownUtf8(unit.via) + ')',
-                        advice),
-             advice.fix ? FixLines(*advice.fix) : std::string()});
     }
     return findings;
 }

@@ -32,7 +32,7 @@ struct Session {
     std::ostream& out;
     std::ostream& err;
     Host* host;            // what doctor reads of the computer; null where it cannot be read
-    Link* link = nullptr;  // the ARP probes for addresses in use; null where there are none
+    Link* link = nullptr;  // routes, ARP probes and TCP connections; null where there are none
     Progress progress;
     NetReporter reporter;
 };

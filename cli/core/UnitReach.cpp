@@ -114,6 +114,22 @@ ReachAdvice AdviseReach(Link* link, const ReachAt& at, Ipv4Address ip, Ipv4Addre
     return advice;
 }
 
+std::optional<ReachAdvice> ReachAdvisor::Advise(const FoundUnit& unit, Ipv4Address ip,
+                                                Ipv4Address netmask) {
+    if (told_.contains({unit.via, ip & netmask, netmask})) {
+        return std::nullopt;
+    }
+    const ReachAt at = ReachOfAddress(link_, unit, ip);
+    if (at.reach == Reach::Direct || at.reach == Reach::Unknown) {
+        return std::nullopt;
+    }
+    told_.emplace(unit.via, ip & netmask, netmask);
+    if (!computer_) {
+        computer_ = ComputerInterfaces(sockets_);
+    }
+    return AdviseReach(link_, at, ip, netmask, unit, units_, *computer_);
+}
+
 std::string FixLines(const ReachFix& fix) {
     return fix.undo.empty() ? fix.make : fix.make + "\n# to take it away again: " + fix.undo;
 }

@@ -4,15 +4,18 @@
 
 #include <iosfwd>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "FoundUnit.h"
 #include "Link.h"
 #include "Reach.h"
 #include "ReachFix.h"
+#include "Sockets.h"
 
 namespace quernet::cli {
 
@@ -42,6 +45,26 @@ struct ReachAdvice {
 ReachAdvice AdviseReach(Link* link, const ReachAt& at, Ipv4Address ip, Ipv4Address netmask,
                         const FoundUnit& unit, std::span<const FoundUnit> units,
                         std::span<const LocalInterface> computer);
+
+/// The advice for the units of a find that are not reached directly, once for each subnet and
+/// interface they were heard on: one fix reaches them all, and each costs a round of probes.
+class ReachAdvisor {
+  public:
+    /// Keeps `units` (every unit interface that answered), which must outlive it.
+    ReachAdvisor(Link* link, Sockets& sockets, std::span<const FoundUnit> units)
+        : link_(link), sockets_(sockets), units_(units) {}
+
+    /// The advice for `unit` at `ip` under `netmask`; none when it is reached directly, when its
+    /// reach cannot be told, or when the advice for its subnet and interface was given before.
+    std::optional<ReachAdvice> Advise(const FoundUnit& unit, Ipv4Address ip, Ipv4Address netmask);
+
+  private:
+    Link* link_;
+    Sockets& sockets_;
+    std::span<const FoundUnit> units_;
+    std::optional<std::vector<LocalInterface>> computer_;               // read when first needed
+    std::set<std::tuple<std::string, Ipv4Address, Ipv4Address>> told_;  // via, subnet, netmask
+};
 
 /// The fix as lines to paste: the command, then the one that takes it away again as a comment.
 std::string FixLines(const ReachFix& fix);

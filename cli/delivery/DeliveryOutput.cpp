@@ -2,11 +2,8 @@
 
 #include <optional>
 #include <ostream>
-#include <set>
-#include <tuple>
 #include <vector>
 
-#include "AddressBook.h"
 #include "DottedAddress.h"
 #include "Json.h"
 #include "ShownText.h"
@@ -195,8 +192,7 @@ void WriteSummary(std::ostream& out, std::ostream& err, bool json, std::string_v
 void WriteReachNotes(Session& session, std::string_view subcommand, const Delivery& delivery,
                      std::span<const FoundUnit> units) {
     const std::string prefix = std::string(PROGRAM) + ": " + std::string(subcommand) + ": ";
-    std::optional<std::vector<LocalInterface>> computer;
-    std::set<std::tuple<std::string, Ipv4Address, Ipv4Address>> told;  // via, subnet, netmask
+    ReachAdvisor advisor(session.link, session.sockets, units);
     for (std::size_t i = 0; i < delivery.Book().Size(); ++i) {
         const Change& change = delivery.Changes()[i];
         const FoundUnit* target = delivery.Targets()[i];
@@ -205,21 +201,15 @@ void WriteReachNotes(Session& session, std::string_view subcommand, const Delive
         const auto netmask = ParseUnitAddress(change.addresses.netmask);
         if (change.dhcp || target == nullptr || !ip || !netmask ||
             (state != LineState::Verified && state != LineState::Sent &&
-             state != LineState::Unchanged) ||
-            !told.emplace(target->via, *ip & *netmask, *netmask).second) {
+             state != LineState::Unchanged)) {
             continue;
         }
-        const ReachAt at = ReachOfAddress(session.link, *target, *ip);
-        if (at.reach == Reach::Direct || at.reach == Reach::Unknown) {
-            continue;
+        if (const auto advice = advisor.Advise(*target, *ip, *netmask)) {
+            WriteReachAdvice(
+                session.err, prefix,
+                ShownText(target->Fields().id) + " at its new address " + DottedAddress(*ip),
+                *advice);
         }
-        if (!computer) {
-            computer = ComputerInterfaces(session.sockets);
-        }
-        WriteReachAdvice(
-            session.err, prefix,
-            ShownText(target->Fields().id) + " at its new address " + DottedAddress(*ip),
-            AdviseReach(session.link, at, *ip, *netmask, *target, units, *computer));
     }
 }
 
