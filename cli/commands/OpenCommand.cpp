@@ -21,7 +21,7 @@ namespace {
 constexpr std::chrono::milliseconds CONNECT_TIMEOUT{2000};
 
 /// xdg-open hands the page to the browser and ends; one that hangs must not hold the command.
-constexpr RunLimits BROWSER_LIMITS{std::chrono::milliseconds(10000), 64 * 1024};
+constexpr RunLimits BROWSER_LIMITS{std::chrono::milliseconds(10000), std::size_t{65536}};
 
 std::string Url(Ipv4Address ip, std::uint16_t port) {
     return "http://" + DottedAddress(ip) +

@@ -1088,7 +1088,7 @@ TEST_F(CliReachTest, OpenGivesTheCommandThatReachesAForeignUnitAndThenItsPage) {
     EXPECT_EQ(after.status, 0) << after.err;
     EXPECT_EQ(after.out, "http://192.168.7.20/\n");
     const auto page = HttpGet(ParseUnitAddress("192.168.7.20").value(), UNIT_WEB_PORT,
-                              std::chrono::seconds(10), 64 * 1024);
+                              std::chrono::seconds(10), std::size_t{65536});
     ASSERT_TRUE(page) << std::strerror(page.Error());
     EXPECT_NE(page.Value().find("00A0B0"), std::string::npos) << page.Value();
 }

@@ -252,18 +252,22 @@ class CliOpenTest : public CliTest, public testing::WithParamInterface<OpenCase>
 TEST_P(CliOpenTest, FindsTheUnitAndSendsItNothingButTheConnection) {
     const OpenCase& c = GetParam();
     lan.units = {FakeUnits::At("777777", "10.0.0.30"), FakeUnits::At("777777", "10.0.0.31"),
-                 FakeUnits::At("5E6F70", "10.0.0.12"), FakeUnits::At("00A0B0", "192.168.7.20")};
+                 FakeUnits::At("5E6F70", "10.0.0.12"), FakeUnits::At("00A0B0", "192.168.7.20"),
+                 FakeUnits::At("5E6F70", "10.0.1.12", true)};
     if (c.port) {
-        for (const std::uint16_t port : {80, 8080}) {
-            link.ports[{Ipv4(10, 0, 0, 12), port}] = {*c.port, 0};
+        for (const Ipv4Address ip : {Ipv4(10, 0, 0, 12), Ipv4(10, 0, 1, 12)}) {
+            for (const std::uint16_t port : {80, 8080}) {
+                link.ports[{ip, port}] = {*c.port, 0};
+            }
         }
     }
     EXPECT_EQ(Run(c.args), c.status) << err.str();
     EXPECT_TRUE(lan.Commands().empty());
     EXPECT_EQ(out.str(), c.out);
     EXPECT_NE(err.str().find(c.errPart), std::string::npos) << err.str();
-    const std::vector<std::string> connects = sockets.Lines("connect");
-    EXPECT_EQ(connects.empty(), c.args[1] != "5E6F70"s) << "only a direct unit is connected to";
+    const bool direct = c.status == ExitStatus::Ok || c.status == ExitStatus::NoAnswerOnPort ||
+                        c.status == ExitStatus::NetworkFailure;
+    EXPECT_EQ(sockets.Lines("connect").empty(), !direct) << "only a direct unit is connected to";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -279,6 +283,12 @@ INSTANTIATE_TEST_SUITE_P(
                              TcpOutcome::Connected,
                              ExitStatus::Ok,
                              "http://10.0.0.12:8080/\n",
+                             ""},
+                    OpenCase{"SecondInterface",
+                             {"open", "5E6F70", "--second-interface", "--print"},
+                             TcpOutcome::Connected,
+                             ExitStatus::Ok,
+                             "http://10.0.1.12/\n",
                              ""},
                     OpenCase{"RefusedPort",
                              {"open", "5E6F70", "--print"},
