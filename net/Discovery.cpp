@@ -39,6 +39,7 @@ class Listener {
     /// something ends them early.
     Heard Listen(NetObserver& observer) {
         for (int pass = 0; pass < options_.passes; ++pass) {
+            repliesInPass_ = 0;
             if (const Heard heard = Drain(); heard != Heard::More) {
                 return heard;
             }
@@ -72,6 +73,7 @@ class Listener {
                 if (length == 0 || static_cast<std::size_t>(length) > buffer_.size()) {
                     continue;
                 }
+                ++repliesInPass_;
                 if (Keep(static_cast<std::size_t>(length), i, from) && Enough()) {
                     return Heard::Enough;
                 }
@@ -98,7 +100,8 @@ class Listener {
 
     /// What the caller wants once pass `pass` is over.
     Heard AskCaller(int pass) {
-        switch (options_.afterPass ? options_.afterPass(pass) : AfterPass::ListenOn) {
+        switch (options_.afterPass ? options_.afterPass(pass, repliesInPass_)
+                                   : AfterPass::ListenOn) {
             case AfterPass::ListenOn:
                 break;
             case AfterPass::ProbeAgain:
@@ -132,6 +135,7 @@ class Listener {
     UnitCollector collector_;
     const FindOptions& options_;
     std::array<char, MAX_REPLY_LEN> buffer_{};
+    std::size_t repliesInPass_ = 0;
 };
 
 }  // namespace

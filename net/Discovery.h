@@ -53,8 +53,9 @@ struct FindOptions {
     /// it was first heard; `row` is valid during the call only. The rows of one run are all
     /// distinct.
     std::function<void(const std::string& row, const ReplyOrigin& origin)> onRow;
-    /// Called after each pass and its pause with the pass's number (from 0); unset: ListenOn.
-    std::function<AfterPass(int pass)> afterPass;
+    /// Called after each pass and its pause with the pass's number (from 0) and how many
+    /// replies were read in it, rows kept or not: whether replies still come. Unset: ListenOn.
+    std::function<AfterPass(int pass, std::size_t replies)> afterPass;
 };
 
 /// Broadcasts the probe from every local interface and collects the replies into `found`,

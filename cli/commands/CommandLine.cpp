@@ -152,9 +152,9 @@ second command after a countdown (a unit hears nothing while it takes over a
 change). After the last attempt, finds go on for the units not heard until the
 verify timeout.
 
-Every unit on the segment hears every command, once for each interface of this
-computer that it goes out on, and the probes of the finds: the rate protects
-the slowest unit, not this computer. The default lets each unit hear 1,000
+Commands go out from the interfaces their units were heard on. Every unit on the
+segment hears every command, once for each of those interfaces, and the probes
+of the finds: the rate protects the slowest unit, not this computer. The default lets each unit hear 1,000
 datagrams a second: 1,000 commands a second from one interface, 500 from two.
 A small unit that takes 200 us for each datagram it hears and holds 8 it has not
 yet taken in (5,000 a second) is then busy a fifth of the time, and a pause of

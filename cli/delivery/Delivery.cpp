@@ -30,6 +30,18 @@ std::vector<std::vector<std::size_t>> Waves(std::span<const std::size_t> due,
     return waves;
 }
 
+/// The interfaces the units of `wave` were heard on, each once.
+std::vector<std::string> HeardVia(std::span<const std::size_t> wave,
+                                  std::span<const FoundUnit* const> targets) {
+    std::vector<std::string> via;
+    for (const std::size_t line : wave) {
+        if (std::find(via.begin(), via.end(), targets[line]->via) == via.end()) {
+            via.push_back(targets[line]->via);
+        }
+    }
+    return via;
+}
+
 }  // namespace
 
 ConfigCommand CommandFor(const Change& change, const FoundUnit& target) {
@@ -99,12 +111,14 @@ Delivery::Ending Delivery::Run() {
 
 std::optional<int> Delivery::SendWave(std::span<const std::size_t> wave, int attempt) {
     EndpointSet endpoints(session_.sockets, session_.reporter);
+    const std::vector<std::string> via = HeardVia(wave, targets_);
     pace_.reset();
     int ticks = 0;
     std::size_t done = 0;
     for (const std::size_t line : wave) {
         const UnitFields fields = targets_[line]->Fields();
-        if (!SendCommand(endpoints, BuildCommandText(CommandFor(changes_[line], fields)).value())) {
+        if (!SendCommand(endpoints, via,
+                         BuildCommandText(CommandFor(changes_[line], fields)).value())) {
             session_.progress.Clear();
             return std::nullopt;
         }
@@ -118,7 +132,8 @@ std::optional<int> Delivery::SendWave(std::span<const std::size_t> wave, int att
     return ticks;
 }
 
-bool Delivery::SendCommand(EndpointSet& endpoints, const std::string& command) {
+bool Delivery::SendCommand(EndpointSet& endpoints, std::span<const std::string> via,
+                           const std::string& command) {
     if (pace_) {
         pace_->Wait();
         if (endpoints.Send(command) == EndpointSet::Sending::Sent) {
@@ -127,7 +142,7 @@ bool Delivery::SendCommand(EndpointSet& endpoints, const std::string& command) {
         endpoints.ShowRefusal();
         return false;
     }
-    switch (endpoints.Open(command)) {
+    switch (endpoints.Open(command, via)) {
         case EndpointSet::Opening::Open:
             StartPace(endpoints.Endpoints().size());
             pace_->Wait();  // the first command's slot, taken at once

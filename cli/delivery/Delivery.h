@@ -1,7 +1,8 @@
 #pragma once
 // The delivery engine of set and apply: brings the units of a plan to the planned
 // configuration. A line whose unit already reports it gets nothing. The others get their
-// command, paced so that the slowest unit on the segment keeps up (each hears every command);
+// command from the interfaces their units were heard on (units elsewhere need not take it in),
+// paced so that the slowest unit on the segment keeps up (each hears every command);
 // then the units' countdown and a find that shows which took it; then the lines that report
 // something else or were not heard get their command again, a bounded number of times, each
 // attempt paced and followed by its countdown and find.
@@ -55,9 +56,10 @@ class Delivery {
     /// Sends the command of each line of `wave` (each unit at most once), paced; the longest
     /// countdown of them, or nothing when the network failed.
     std::optional<int> SendWave(std::span<const std::size_t> wave, int attempt);
-    /// Sends `command` from every interface: the first of a wave opens the endpoints; false
-    /// when it went out on none.
-    bool SendCommand(EndpointSet& endpoints, const std::string& command);
+    /// Sends `command` from each of the wave's interfaces, `via`: the first of a wave opens
+    /// the endpoints; false when it went out on none.
+    bool SendCommand(EndpointSet& endpoints, std::span<const std::string> via,
+                     const std::string& command);
     /// One find for the units of `lines`, and what it shows for each; false when it failed.
     bool Verify(std::span<const std::size_t> lines);
     /// Waits as the window's countdown would, `ticks` ticks long.

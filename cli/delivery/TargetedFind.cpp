@@ -26,16 +26,17 @@ class Awaited {
     }
 
     void Heard(const std::string& row) {
-        heard_ = true;
         const UnitFields fields = CutUnitRow(row);
         missing_.erase(Key(fields.id, fields.idx == "2"));
     }
 
-    AfterPass After(int pass) {
+    AfterPass After(int pass, std::size_t replies) {
         if (missing_.empty()) {
             return wholeWindow_ && pass < FIND_PASSES - 1 ? AfterPass::ListenOn : AfterPass::End;
         }
-        if (std::exchange(heard_, false) || pass - lastProbe_ < REPROBE_PASSES) {
+        // Replies the units already gave count too: thousands of them take a while to arrive,
+        // and a unit still to be heard may be among the last.
+        if (replies > 0 || pass - lastProbe_ < REPROBE_PASSES) {
             return AfterPass::ListenOn;
         }
         // The replies to the last probe have stopped coming.
@@ -50,7 +51,6 @@ class Awaited {
   private:
     bool wholeWindow_;
     std::unordered_set<std::string> missing_;
-    bool heard_ = false;  // a new row came in during the pass
     int lastProbe_ = -1;  // the pass after which the last probe went out; the first goes before
     int probes_ = 1;
 };
@@ -61,7 +61,9 @@ Discovery TargetedFind(Session& session, std::span<const Change* const> changes,
     Awaited awaited(changes, wholeWindow);
     FindOptions options;
     options.onRow = [&awaited](const std::string& row, const ReplyOrigin&) { awaited.Heard(row); };
-    options.afterPass = [&awaited](int pass) { return awaited.After(pass); };
+    options.afterPass = [&awaited](int pass, std::size_t replies) {
+        return awaited.After(pass, replies);
+    };
     options.passes = MAX_PASSES;
     return Discover(session, options);
 }

@@ -118,10 +118,10 @@ const std::string FIXED_99 = "5E6F70 5 0 10.00.00.99 255.255.255.00 10.00.00.254
 const std::vector<const char*> SET_99 = {"set",       "5E6F70",        "--ip",      "10.0.0.99",
                                          "--netmask", "255.255.255.0", "--gateway", "10.0.0.254"};
 
-TEST_F(CliTest, SetSendsTheCommandOnEveryInterfaceWaitsShortlyAndVerifies) {
+TEST_F(CliTest, SetSendsTheCommandFromTheInterfaceOfTheUnitWaitsShortlyAndVerifies) {
     lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     EXPECT_EQ(Run(SET_99), ExitStatus::Ok) << err.str();
-    EXPECT_EQ(lan.Commands(), (std::vector<std::string>{FIXED_99, FIXED_99}));
+    EXPECT_EQ(lan.Commands(), std::vector<std::string>{FIXED_99}) << "from eth0 alone";
     EXPECT_EQ(Pauses(), std::vector<std::string>(3, "500ms"));
     EXPECT_EQ(lan.Probes(), 4U) << "two finds, each on both interfaces";
     EXPECT_EQ(out.str(),
@@ -170,7 +170,7 @@ TEST_F(CliTest, SetThatTheUnitIgnoresIsSentAgainUpToTheAttempts) {
     lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     lan.units[0].deaf = true;
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--attempts", "3"}), ExitStatus::ReportsOther);
-    EXPECT_EQ(lan.Commands(), std::vector<std::string>(std::size_t{3} * 2, "5E6F70 5 1"));
+    EXPECT_EQ(lan.Commands(), std::vector<std::string>(3, "5E6F70 5 1"));
     EXPECT_EQ(out.str(),
               "5E6F70: not verified after 3 attempts: the unit reports dhcp 0, ip 10.0.0.12, "
               "netmask 255.255.255.0, gateway 10.0.0.254\n");
@@ -181,14 +181,14 @@ TEST_F(CliTest, SetNotSeenAgain) {
     lan.units[0].silentAfterCommand = true;
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--attempts", "2", "--verify-timeout", "1"}),
               ExitStatus::NotSeenAgain);
-    EXPECT_EQ(lan.Commands().size(), 2U * 2);
+    EXPECT_EQ(lan.Commands().size(), 2U);
     EXPECT_EQ(out.str(), "5E6F70: not verified after 2 attempts: not seen again within 1 s\n");
 }
 
 TEST_F(CliTest, SetWithoutVerifyingSendsAndEnds) {
     lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--no-verify"}), ExitStatus::Ok);
-    EXPECT_EQ(lan.Commands(), (std::vector<std::string>{"5E6F70 5 1", "5E6F70 5 1"}));
+    EXPECT_EQ(lan.Commands(), std::vector<std::string>{"5E6F70 5 1"});
     EXPECT_TRUE(Pauses().empty());
     EXPECT_EQ(out.str(), "5E6F70: sent\n");
 }
@@ -355,23 +355,21 @@ TEST_F(CliTest, UnitThatAnswersNoProbeIsNotFoundAfterTheWholeWindow) {
     EXPECT_EQ(sockets.Now(), milliseconds(3000));
 }
 
-TEST_F(CliTest, CommandRefusedOnOneInterfaceGoesOutOnTheOtherWhichIsNamed) {
+TEST_F(CliTest, CommandGoesOutOnlyWhereTheUnitWasHeardSoAnotherInterfaceCannotFailIt) {
     lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
-    sockets.Fail(FakeSockets::Call::SendTo, 4, EPERM);  // two probes, then the command on eth1
-    EXPECT_EQ(Run({"set", "5E6F70", "--dhcp"}), ExitStatus::Ok) << err.str();
+    // The probes of the first find (eth0, eth1), then the command from eth0 alone: eth1 would
+    // refuse it.
+    sockets.Fail(FakeSockets::Call::SendTo, 4, EPERM);
+    EXPECT_EQ(Run({"set", "5E6F70", "--dhcp", "--no-verify"}), ExitStatus::Ok) << err.str();
     EXPECT_EQ(lan.Commands(), std::vector<std::string>{"5E6F70 5 1"});
-    EXPECT_EQ(
-        err.str(),
-        "quernet-cli: the network failed on eth1 (10.0.9.1): sendto failed with error 1 (Operation "
-        "not permitted)\n");
+    EXPECT_EQ(sockets.Lines("sendto").size(), 3U);
+    EXPECT_EQ(err.str(), "");
 }
 
-TEST_F(CliTest, CommandThatCannotBeSentOnAnyInterfaceIsANetworkFailure) {
+TEST_F(CliTest, CommandThatCannotBeSentFromTheUnitsInterfaceIsANetworkFailure) {
     lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
-    // Two probes, then the command on both interfaces: a command that goes out on one of them
-    // counts as sent.
+    // Two probes, then the command from eth0, where the unit was heard.
     sockets.Fail(FakeSockets::Call::SendTo, 3, EPERM);
-    sockets.Fail(FakeSockets::Call::SendTo, 4, EPERM);
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp"}), ExitStatus::NetworkFailure);
     EXPECT_NE(err.str().find("the network failed"), std::string::npos) << err.str();
     EXPECT_TRUE(Pauses().empty());
@@ -400,15 +398,13 @@ TEST_F(CliTest, FindNamesAnInterfaceThatRefusedAndListsWhatTheOthersHeard) {
 
 TEST_F(CliTest, AnInterfaceThatRefusesEveryOperationIsToldOnce) {
     lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
-    // Every datagram goes out on eth0, then eth1: eth1 refuses the probes of each find and the
-    // command.
-    constexpr int SENDS = 20;
-    for (int call = 2; call <= SENDS; call += 2) {
-        sockets.Fail(FakeSockets::Call::SendTo, call, EPERM);
-    }
+    // The probe of the first find on eth0 and eth1, the command from eth0, where the unit was
+    // heard, and the probe of the verifying find on eth0 and eth1: eth1 refuses both probes.
+    sockets.Fail(FakeSockets::Call::SendTo, 2, EPERM);
+    sockets.Fail(FakeSockets::Call::SendTo, 5, EPERM);
     EXPECT_EQ(Run({"set", "5E6F70", "--dhcp"}), ExitStatus::Ok) << err.str();
-    ASSERT_LT(sockets.Lines("sendto").size(), static_cast<std::size_t>(SENDS));
-    EXPECT_EQ(lan.Commands().size(), 1U) << "the command went out on eth0 only";
+    ASSERT_EQ(sockets.Lines("sendto").size(), 5U);
+    EXPECT_EQ(lan.Commands().size(), 1U);
     EXPECT_EQ(err.str(),
               "quernet-cli: the network failed on eth1 (10.0.9.1): sendto failed with "
               "error 1 (Operation not permitted)\n");
@@ -458,8 +454,7 @@ TEST_F(CliTest, ApplySendsAWavePerInterfaceOfAUnitAndVerifiesAllInOneFind) {
     const std::string first = "0A1B2C 5 0 10.00.00.99 255.255.255.00 10.00.00.254";
     const std::string other = "3C4D5E 5 0 10.00.00.98 255.255.00.00 00.00.00.00";
     const std::string second = "0A1B2C 6 10.00.01.99 255.255.255.00 " + std::string(TRAILER_TOKEN);
-    EXPECT_EQ(lan.Commands(),
-              (std::vector<std::string>{first, first, other, other, second, second}));
+    EXPECT_EQ(lan.Commands(), (std::vector<std::string>{first, other, second}));
     EXPECT_EQ(Pauses().size(), 1U + 3 + 18) << "pace, then each wave's countdown";
     EXPECT_EQ(lan.Probes(), 2U * 2) << "one find verifies all three";
     const JsonResults results = SplitJson(out.str());
@@ -480,7 +475,7 @@ TEST_F(CliTest, ApplyAgainSendsNothingAndEveryLineIsUnchanged) {
         "0000A1,0,10.0.0.121,255.255.255.0,10.0.0.254\n"
         "0000B2,0,10.0.0.22,255.255.255.0,10.0.0.254\n");
     ASSERT_EQ(Run({"apply", plan.c_str()}), ExitStatus::Ok) << err.str();
-    EXPECT_EQ(lan.Commands().size(), 2U) << "the changed line only, on both interfaces";
+    EXPECT_EQ(lan.Commands().size(), 1U) << "the changed line only";
     EXPECT_NE(out.str().find("3     0000B2  1    unchanged  0"), std::string::npos) << out.str();
     sockets.sent.clear();
     out.str("");
@@ -533,7 +528,7 @@ TEST_F(CliTest, ApplySkipMissingGoesOnWithTheLinesThatAnswer) {
 
     EXPECT_EQ(Run({"apply", "--skip-missing", plan.c_str()}), ExitStatus::Ok) << err.str();
 
-    EXPECT_EQ(lan.Commands(), std::vector<std::string>(2, "0000A1 5 1"));
+    EXPECT_EQ(lan.Commands(), std::vector<std::string>{"0000A1 5 1"});
     EXPECT_NE(out.str().find("2     123456  1    not found  0"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("3     0000A1  1    verified   1"), std::string::npos) << out.str();
     EXPECT_NE(err.str().find("apply: 1 verified, 0 unchanged, 0 not verified, 1 not sent"),
@@ -722,7 +717,7 @@ TEST_F(CliTest, SetForcedPastARuleSendsAndSaysWhichRule) {
                     "takes no gateway: the command has none, so 10.0.1.1 would not be "
                     "sent; passed by --force gateway-second-interface\n"))
         << err.str();
-    EXPECT_EQ(Commands().size(), 2U);
+    EXPECT_EQ(Commands().size(), 1U);
 }
 
 TEST_F(CliTest, ApplyNamesEachBrokenRuleWithItsLineAndColumnAndDoesNotFind) {
@@ -753,7 +748,7 @@ TEST_F(CliTest, SetRefusesTheAddressOfAnotherUnitNamingItUnlessForced) {
     std::vector<const char*> forced = set;
     forced.insert(forced.end(), {"--force", "address-in-use"});
     EXPECT_EQ(Run(forced), ExitStatus::Ok) << err.str();
-    EXPECT_EQ(Commands().size(), 2U);
+    EXPECT_EQ(Commands().size(), 1U);
     EXPECT_TRUE(Has(err.str(), "; passed by --force address-in-use\n")) << err.str();
 }
 
@@ -781,7 +776,7 @@ TEST_F(CliTest, WithoutRootTheLinkIsNotProbedAndThatIsSaid) {
     EXPECT_EQ(
         Run({"set", "5E6F70", "--ip", "10.0.0.77", "--netmask", "255.255.255.0", "--no-verify"}),
         ExitStatus::Ok);
-    EXPECT_EQ(Commands().size(), 2U);
+    EXPECT_EQ(Commands().size(), 1U);
     EXPECT_TRUE(Has(err.str(),
                     "quernet-cli: set: the link was not probed for hosts that hold "
                     "the new addresses: that needs root; run it as root (sudo "

@@ -89,8 +89,9 @@ TEST_F(DeliveryTest, UnitThatLostItsCommandGetsItAgainAndOnlyIt) {
     EXPECT_EQ(Line(1).attempts, 2);
     const std::string a = "0000A1 5 0 10.00.00.121 255.255.255.00 10.00.00.254";
     const std::string b = "0000B2 5 0 10.00.00.122 255.255.255.00 10.00.00.254";
-    EXPECT_EQ(lan.Commands(), (std::vector<std::string>{a, a, b, b, b, b}))
-        << "each command on both interfaces; the second attempt to 0000B2 only";
+    EXPECT_EQ(lan.Commands(), (std::vector<std::string>{a, b, b}))
+        << "each command from eth0 alone, where the units were heard; the second attempt to "
+           "0000B2 only";
     EXPECT_EQ(lan.units[1].commands.size(), 1U);
 }
 
@@ -168,9 +169,10 @@ TEST_P(DeliveryPaceTest, CommandsGoOutAtTheRate) {
 INSTANTIATE_TEST_SUITE_P(
     Rates, DeliveryPaceTest,
     testing::Values(Pace{"Given", 50, 2, milliseconds(20)},
-                    // A thousand datagrams a second for each unit, shared by the interfaces.
+                    // A thousand datagrams a second for each unit, shared by the interfaces
+                    // the commands go out on: only those the units were heard on.
                     Pace{"DefaultFromOneInterface", std::nullopt, 1, milliseconds(1)},
-                    Pace{"DefaultFromTwoInterfaces", std::nullopt, 2, milliseconds(2)}),
+                    Pace{"DefaultFromOneOfTwoInterfaces", std::nullopt, 2, milliseconds(1)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeliveryTest, UnitThatLostTheProbeIsHeardOnTheNextAndNotSentAgain) {
@@ -211,6 +213,23 @@ TEST_F(DeliveryTest, FindThatHearsNewUnitsAllWindowLongProbesAgainAfterIt) {
     }
     EXPECT_GT(sockets.Now() - start, milliseconds(FIND_PASSES * FIND_PASS_MS));
     EXPECT_EQ(lan.Probes(), 2U * 2) << "the second probe on both interfaces";
+}
+
+TEST_F(DeliveryTest, FindProbesAgainOnlyOnceRepliesStopRepeatsIncluded) {
+    // 0000A1 loses two probes; 0000B2, not waited for, answers each probe 250 ms late. Its
+    // answer to the second probe (sent at 400 ms) is a repeat in the pass from 600 ms: the third
+    // probe waits for the quiet pass after it (800 ms), whose end 0000A1's answer then makes.
+    lan.units = {FakeUnits::At("0000A1", "10.0.0.21"), FakeUnits::At("0000B2", "10.0.0.22")};
+    lan.units[0].probesToLose = 2;
+    lan.units[1].answersLate = milliseconds(240);
+    changes = {Fixed("0000A1", "10.0.0.121")};
+    const microseconds start = sockets.Now();
+
+    Survey();
+
+    EXPECT_NE(targets[0], nullptr);
+    EXPECT_EQ(lan.Probes(), 3U * 2);
+    EXPECT_EQ(sockets.Now() - start, milliseconds(900));
 }
 
 TEST_F(DeliveryTest, BothInterfacesOfAUnitGoInTwoWavesWithTheCountdownBetween) {
@@ -264,16 +283,15 @@ TEST_F(DeliveryTest, WithoutVerifyingOneAttemptAndNoWait) {
 TEST_F(DeliveryTest, ResendThatEveryInterfaceRefusesIsANetworkFailure) {
     lan.units = {FakeUnits::At("0000A1", "10.0.0.21"), FakeUnits::At("0000B2", "10.0.0.22")};
     changes = {Fixed("0000A1", "10.0.0.121"), Fixed("0000B2", "10.0.0.122")};
-    // Two probes, the first command on both interfaces, then the second command on both.
-    sockets.Fail(FakeSockets::Call::SendTo, 5, EPERM);
-    sockets.Fail(FakeSockets::Call::SendTo, 6, EPERM);
+    // Two probes (eth0, eth1), the first command from eth0, where the units were heard, then
+    // the second from there.
+    sockets.Fail(FakeSockets::Call::SendTo, 4, EPERM);
 
     EXPECT_EQ(Deliver(), Delivery::Ending::NetworkFailed);
 
     EXPECT_EQ(Line(0).state, LineState::Sent);
     EXPECT_EQ(Line(1).state, LineState::ToSend);
     EXPECT_NE(err.str().find("the network failed on eth0"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("the network failed on eth1"), std::string::npos) << err.str();
     EXPECT_TRUE(sockets.OpenSockets().empty());
 }
 

@@ -619,20 +619,21 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyEnd{"NoneExpectedListensTheWholeWindow", 0, milliseconds{3000}, {1, 2, 3}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The caller decides after each pass: listen on, probe again from every endpoint, or end. A
-// probe again is answered in the same run, and a unit heard twice is listed once.
+// The caller decides after each pass, told how many replies it read (a repeat too): listen on,
+// probe again from every endpoint, or end. A probe again is answered in the same run, and a unit
+// heard twice is listed once.
 TEST_F(FindUnitsTest, CallerProbesAgainAndEndsTheRun) {
     sockets.interfaces.resize(2);
     sockets.Queue(0, Reply(1), milliseconds{50});
-    std::vector<int> passes;
+    std::vector<std::pair<int, std::size_t>> passes;
     FindOptions options;
     options.onRow = [&](const std::string& row, const ReplyOrigin&) {
         if (row == Row(1)) {
             sockets.Queue(1, Reply(1), milliseconds{10});
         }
     };
-    options.afterPass = [&](int pass) {
-        passes.push_back(pass);
+    options.afterPass = [&](int pass, std::size_t replies) {
+        passes.emplace_back(pass, replies);
         if (pass == 1) {
             sockets.Queue(0, Reply(2), milliseconds{150});  // the reply to the next probe
             return AfterPass::ProbeAgain;
@@ -642,7 +643,7 @@ TEST_F(FindUnitsTest, CallerProbesAgainAndEndsTheRun) {
 
     EXPECT_EQ(Find(options), FindResult::UnitsFound);
 
-    EXPECT_EQ(passes, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(passes, (std::vector<std::pair<int, std::size_t>>{{0, 2}, {1, 0}, {2, 0}, {3, 1}}));
     EXPECT_EQ(sockets.Now(), milliseconds{400});
     EXPECT_EQ(found, (std::vector<std::string>{Row(1), Row(2)}));
     EXPECT_EQ(sockets.sent.size(), 2U * 2) << "the probe and the probe again, on both";
@@ -656,7 +657,7 @@ TEST_F(FindUnitsTest, ProbeAgainThatEveryEndpointRefusesEndsTheRunAsAFailure) {
     sockets.Fail(FakeSockets::Call::SendTo, 3, EPERM);
     sockets.Fail(FakeSockets::Call::SendTo, 4, EPERM);
     FindOptions options;
-    options.afterPass = [](int) { return AfterPass::ProbeAgain; };
+    options.afterPass = [](int, std::size_t) { return AfterPass::ProbeAgain; };
 
     EXPECT_EQ(Find(options), FindResult::Failed);
 
