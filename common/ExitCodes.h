@@ -34,6 +34,8 @@ enum class ExitStatus : int {
     ReportsOther = 7,
     NotSeenAgain = 8,
     InUse = 9,
+    Unreachable = 10,
+    NoAnswerOnPort = 11,
     FewerThanExpected = 12,
     RecordFailed = 13,
 };
@@ -49,7 +51,8 @@ inline constexpr std::array EXIT_STATUS_MEANINGS{
                       "find, doctor: units answered; set, apply: every change verified (sent, with "
                       "--no-verify or --dry-run: checked); plan: the plan is written; audit: "
                       "every unit as planned; watch: ended by SIGINT or SIGTERM; commission: "
-                      "so ended, every unit recorded verified"},
+                      "so ended, every unit recorded verified; open: the web page is opened (or "
+                      "its URL printed)"},
     ExitStatusMeaning{ExitStatus::NetworkFailure,
                       "a socket could not be made, bound or used (set, apply: not every command "
                       "went out)"},
@@ -75,6 +78,12 @@ inline constexpr std::array EXIT_STATUS_MEANINGS{
     ExitStatusMeaning{ExitStatus::InUse,
                       "set, apply: an address is in use (by another unit, this computer or a "
                       "host on the link); nothing was sent"},
+    ExitStatusMeaning{ExitStatus::Unreachable,
+                      "open: this computer has no direct route to the unit (why, and the command "
+                      "that gives it one, are printed); nothing was sent to it"},
+    ExitStatusMeaning{ExitStatus::NoAnswerOnPort,
+                      "open: the unit is reached directly, but nothing accepted a connection on "
+                      "the port"},
     ExitStatusMeaning{
         ExitStatus::FewerThanExpected,
         "find --expect N: some, but fewer than N, unit interfaces answered (they are listed)"},

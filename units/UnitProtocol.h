@@ -10,6 +10,9 @@ namespace quernet {
 /// Destination port of every probe and configuration command; always sent to 255.255.255.255.
 inline constexpr std::uint16_t UNIT_PORT = 8001;
 
+/// The TCP port of a unit's web page.
+inline constexpr std::uint16_t UNIT_WEB_PORT = 80;
+
 /// The discovery probe: four bytes, no terminating NUL.
 inline constexpr std::string_view PROBE = "0 1 ";
 

@@ -104,6 +104,7 @@ ExitStatus Apply(Session& session, const ApplyRequest& request) {
     const Delivery::Ending ending = delivery.Run();
     WriteResults(session.out, json, delivery);
     WriteSummary(session.out, session.err, json, "apply", delivery.Book().Count());
+    WriteReachNotes(session, "apply", delivery, discovery.units);
     return DeliveryStatus(delivery, ending);
 }
 

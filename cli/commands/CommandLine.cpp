@@ -69,6 +69,9 @@ constexpr const char* EXAMPLES = R"(Examples:
                               address as it is plugged in, verified and recorded
   sudo quernet-cli doctor
                               why a unit may be missing, with the commands that fix it
+  quernet-cli open 00A0B0
+                              the unit's web page in the browser, or why this computer
+                              cannot reach it and the command that makes it reachable
 )";
 
 constexpr const char* FIND_FOOTER =
@@ -76,21 +79,31 @@ constexpr const char* FIND_FOOTER =
 lists one line per unit interface, in the order of the window's "Find".
 
 Table columns: ID, DHCP, IP, NETMASK, GATEWAY, IDX, VIA (local interface and
-address the reply came in on), FROM (the unit's source address), CONFLICT, NAME.
-CONFLICT names who else has the IP the unit interface reports: the IDs of other
-unit interfaces that report it and "this computer" when one of the computer's
-interfaces has it (three named, the rest counted), or "-". The number of unit
-interfaces in conflict goes to standard error.
+address the reply came in on), FROM (the unit's source address), CONFLICT,
+REACH, NAME. CONFLICT names who else has the IP the unit interface reports: the
+IDs of other unit interfaces that report it and "this computer" when one of the
+computer's interfaces has it (three named, the rest counted), or "-". The
+number of unit interfaces in conflict goes to standard error.
+
+REACH tells whether this computer can reach the IP the unit interface reports,
+from the kernel's routing table (nothing is sent to the unit for it): "direct"
+(the route leaves by the interface the unit answered on, without a gateway),
+"gateway" (by that interface through a gateway, which must forward to it),
+"other interface" (the route leaves by another interface), "none" (no route,
+or the IP is this computer's or a broadcast address), "unknown" (the kernel
+could not be asked, or the unit reports no IP). Heard is not reachable: only a
+"direct" unit's web page can be opened; 'open' says how to reach the others.
 
 With --json, one object per line with id, dhcp (true/false), ip, netmask,
 gateway (dotted, no leading zeros; null when the unit's text is not an address),
 name (the unit's bytes as Latin-1, in UTF-8), idx ("1", "2" or "-"), via
-{interface, address}, from and conflicts (the IDs and "this computer", every
-one of them; empty when none).
+{interface, address}, from, conflicts (the IDs and "this computer", every
+one of them; empty when none), conflict_count and reach (as REACH; null when
+unknown).
 
-With --csv, the header id,name,dhcp,ip,netmask,gateway,idx,via (via: the
-local interface) and one line per unit interface: a plan of every unit as it
-is. A cell that a spreadsheet would take for a formula (=, +, -, @) starts
+With --csv, the header id,name,dhcp,ip,netmask,gateway,idx,via,reach (via:
+the local interface; reach: as REACH, empty when unknown) and one line per unit
+interface: a plan of every unit as it is. A cell that a spreadsheet would take for a formula (=, +, -, @) starts
 with ', and control characters and backslashes are written as \xNN; apply
 and audit read both back as they were.
 
@@ -246,6 +259,29 @@ constexpr const char* RULES_HEAD =
   The window keeps the rules of its own "Send".
 )";
 
+constexpr const char* OPEN_FOOTER =
+    R"(Finds the unit as set does (exit status 4 when the ID does not answer, 5 when
+two units answer with it) and asks the kernel for its route to the IP the unit
+reports, from the interface it answered on (as REACH of find).
+
+When the route is "direct", connects to the TCP port (80, or --port) within
+2 s, closes the connection again, and opens http://IP/ with the desktop's
+browser (xdg-open), or with --print only prints the URL. When nothing accepts
+the connection: exit status 11, with what was tried.
+
+Otherwise it sends nothing to the unit, says in plain words why it cannot be
+reached, and prints the command that makes it reachable without changing
+anything else, with the command that takes it away again (exit status 10): an
+address for this computer in the unit's subnet, on the interface the unit
+answered on, that no unit that answered reports as its IP or gateway and, as
+root, that no host on the link answers an ARP probe for (highest first):
+  sudo ip address add 192.168.7.254/24 dev eth0
+Where another interface of this computer has the unit's subnet, a route to the
+unit alone (sudo ip route add 192.168.7.20/32 dev eth0) in its place.
+set and apply tell the same after their results when a unit's new address is
+not reached directly, and doctor lists such units among its findings.
+)";
+
 constexpr const char* DOCTOR_FOOTER =
     R"(Tells what on this computer can keep a unit from being found, each finding in
 plain words with the command that fixes it.
@@ -267,6 +303,9 @@ drop the probes on an interface that refused them, and the rules that let them
 through; a rule it cannot judge makes the finding "may drop", with how to check.
 Without root it says that it could not look and how to check.
 
+Units that answer but that this computer does not reach directly at the IP
+they report (REACH of find), with the command that makes them reachable as open
+gives it; one finding for each subnet and interface.
 With --json, one object with interfaces, answered, rp_filter_drops, firewall
 and findings (each a finding and its fix).
 )";
@@ -486,7 +525,7 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
         const std::string what = failed->get_subcommands().empty() && !rest.empty()
                                      ? "unknown subcommand \"" + rest.front() +
                                            "\" (there are find, set, apply, plan, audit, "
-                                           "watch, commission and doctor)"
+                                           "watch, commission, open and doctor)"
                                      : e.what();
         // CLI11's messages quote the arguments, which may come from anywhere.
         std::string text;
@@ -706,6 +745,18 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
     auditCommand->add_option("PLAN", audit.plan, "The plan, a CSV file")->required();
     auditCommand->add_flag("--json", auditJson, "One JSON object per line");
 
+    OpenRequest open;
+    CLI::App* openCommand = app.add_subcommand(
+        "open", "Open a unit's web page, or tell why it cannot be reached and how to reach it");
+    openCommand->footer(OPEN_FOOTER);
+    openCommand->add_option("ID", open.id, "The unit's ID as find lists it")->required();
+    openCommand->add_flag("--second-interface", open.secondInterface,
+                          "The unit's second interface (Idx 2)");
+    openCommand->add_flag("--print", open.print, "Print the URL rather than open the browser");
+    openCommand->add_option("--port", open.port, "The web server's TCP port (default 80)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 65535));
+
     DoctorRequest doctor;
     bool doctorJson = false;
     CLI::App* doctorCommand = app.add_subcommand(
@@ -761,6 +812,9 @@ std::variant<Request, ExitStatus> ParseCommandLine(std::span<const char* const> 
         commission.format = commissionJson ? OutputFormat::JsonLines : OutputFormat::Table;
         commission.timing.interval = Seconds(commissionInterval);
         return commission;
+    }
+    if (openCommand->parsed()) {
+        return open;
     }
     if (auditCommand->parsed()) {
         audit.format = auditJson ? OutputFormat::JsonLines : OutputFormat::Table;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@
 #include "Change.h"
 #include "DeliveryOptions.h"
 #include "ExitCodes.h"
+#include "UnitProtocol.h"
 
 namespace quernet::cli {
 
@@ -61,6 +63,13 @@ struct AuditRequest {
     OutputFormat format = OutputFormat::Table;  // Table or JsonLines
 };
 
+struct OpenRequest {
+    std::string id;
+    bool secondInterface = false;  // the unit's interface with Idx "2"
+    bool print = false;            // print the URL rather than open it in the browser
+    std::uint16_t port = UNIT_WEB_PORT;
+};
+
 struct DoctorRequest {
     OutputFormat format = OutputFormat::Table;  // Table or JsonLines (one object)
 };
@@ -87,7 +96,7 @@ struct CommissionRequest {
 };
 
 using Request = std::variant<FindRequest, SetRequest, ApplyRequest, DoctorRequest, PlanRequest,
-                             AuditRequest, WatchRequest, CommissionRequest>;
+                             AuditRequest, WatchRequest, CommissionRequest, OpenRequest>;
 
 /// What `args` (the program name first) ask for; or, after --help, --version or a usage error
 /// (whose text has gone to `out` or `err`), the status to exit with.

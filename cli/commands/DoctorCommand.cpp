@@ -6,12 +6,41 @@
 #include <string>
 #include <vector>
 
+#include "AddressBook.h"
 #include "Discover.h"
 #include "DoctorOutput.h"
+#include "DottedAddress.h"
 #include "Host.h"
+#include "ShownText.h"
 #include "Subcommands.h"
+#include "UnitReach.h"
 
 namespace quernet::cli {
+namespace {
+
+/// A finding for each subnet and interface of units that answered but are not reached directly,
+/// named after the first of them: one fix reaches them all.
+std::vector<Finding> ReachFindings(Session& session, std::span<const FoundUnit> units) {
+    std::vector<Finding> findings;
+    ReachAdvisor advisor(session.link, session.sockets, units);
+    for (const FoundUnit& unit : units) {
+        const auto ip = ReportedIp(unit);
+        const UnitFields fields = unit.Fields();
+        const auto advice =
+            ip ? advisor.Advise(unit, *ip, ParseUnitAddress(fields.netmask).value_or(0))
+               : std::nullopt;
+        if (advice) {
+            findings.push_back(
+                {ReachWords("unit " + ShownText(fields.id) + " at " + DottedAddress(*ip) +
+                                " (answered on " + ShownUtf8(unit.via) + ')',
+                            *advice),
+                 advice->fix ? FixLines(*advice->fix) : std::string()});
+        }
+    }
+    return findings;
+}
+
+}  // namespace
 
 ExitStatus Doctor(Session& session, const DoctorRequest& request) {
     if (session.host == nullptr) {
@@ -52,7 +81,9 @@ ExitStatus Doctor(Session& session, const DoctorRequest& request) {
     report.firewall =
         ReadFirewall(host, UsedInterfaces(report.interfaces), RefusedInterfaces(report.interfaces));
 
-    const std::vector<Finding> findings = Findings(report);
+    std::vector<Finding> findings = Findings(report);
+    const std::vector<Finding> reach = ReachFindings(session, discovery.units);
+    findings.insert(findings.end(), reach.begin(), reach.end());
     if (request.format == OutputFormat::JsonLines) {
         session.out << JsonLine(DoctorJson(report, findings)) << '\n';
     } else {

@@ -1,4 +1,5 @@
-// find: one discovery run, listed for people or programs, with the addresses that two hold.
+// find: one discovery run, listed for people or programs, with the addresses that two hold and
+// how this computer reaches each unit.
 
 #include <algorithm>
 #include <ostream>
@@ -8,6 +9,7 @@
 #include "Discover.h"
 #include "Subcommands.h"
 #include "UnitOutput.h"
+#include "UnitReach.h"
 
 namespace quernet::cli {
 
@@ -33,15 +35,16 @@ ExitStatus Find(Session& session, const FindRequest& request) {
     const std::vector<LocalInterface> computer = ComputerInterfaces(session.sockets);
     const AddressBook book(discovery.units, computer);
     const std::vector<Conflict> conflicts = book.Conflicts(CONFLICTS_NAMED);
+    const std::vector<Reach> reaches = UnitReaches(session.link, discovery.units);
     switch (request.format) {
         case OutputFormat::Table:
-            WriteUnitTable(session.out, discovery.units, conflicts);
+            WriteUnitTable(session.out, discovery.units, conflicts, reaches);
             break;
         case OutputFormat::JsonLines:
-            WriteUnitJsonLines(session.out, discovery.units, conflicts);
+            WriteUnitJsonLines(session.out, discovery.units, conflicts, reaches);
             break;
         case OutputFormat::Csv:
-            WriteUnitCsv(session.out, discovery.units);
+            WriteUnitCsv(session.out, discovery.units, reaches);
             break;
     }
     const auto conflicting =

@@ -32,6 +32,8 @@ ExitStatus RunCommandLine(Session& session, std::span<const char* const> args) {
                 return Watch(session, request);
             } else if constexpr (std::is_same_v<T, CommissionRequest>) {
                 return Commission(session, request);
+            } else if constexpr (std::is_same_v<T, OpenRequest>) {
+                return Open(session, request);
             } else {
                 return Doctor(session, request);
             }

@@ -92,6 +92,8 @@ ExitStatus Set(Session& session, const SetRequest& request) {
         session.out << ShownText(target.unit->Fields().id) << ": " << Result(record, request)
                     << '\n';
     }
+    session.out.flush();
+    WriteReachNotes(session, "set", delivery, discovery.units);
     return DeliveryStatus(delivery, ending);
 }
 

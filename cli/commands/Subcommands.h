@@ -21,5 +21,6 @@ ExitStatus MakePlan(Session& session, const PlanRequest& request);
 ExitStatus Audit(Session& session, const AuditRequest& request);
 ExitStatus Watch(Session& session, const WatchRequest& request);
 ExitStatus Commission(Session& session, const CommissionRequest& request);
+ExitStatus Open(Session& session, const OpenRequest& request);
 
 }  // namespace quernet::cli

@@ -33,7 +33,7 @@ struct Session {
     std::ostream& out;
     std::ostream& err;
     Host* host;            // what doctor reads of the computer; null where it cannot be read
-    Link* link = nullptr;  // the ARP probes for addresses in use; null where there are none
+    Link* link = nullptr;  // routes, ARP probes and TCP connections; null where there are none
     /// Whether the user has asked a watch to end (SIGINT, SIGTERM): asked first by a watch, so
     /// that those signals end other subcommands as usual; unset: never.
     std::function<bool()> stopRequested;

@@ -70,7 +70,7 @@ Json UnitJson(const FoundUnit& unit) {
 }
 
 void WriteUnitJsonLines(std::ostream& out, std::span<const FoundUnit> units,
-                        std::span<const Conflict> conflicts) {
+                        std::span<const Conflict> conflicts, std::span<const Reach> reaches) {
     for (std::size_t i = 0; i < units.size(); ++i) {
         Json object = UnitJson(units[i]);
         object["conflicts"] = Json::array();
@@ -78,36 +78,47 @@ void WriteUnitJsonLines(std::ostream& out, std::span<const FoundUnit> units,
             object["conflicts"].push_back(HolderMark(holder));
         }
         object["conflict_count"] = conflicts[i].count;
+        object["reach"] =
+            reaches[i] == Reach::Unknown ? Json() : Json(std::string(ReachWord(reaches[i])));
         out << JsonLine(object) << '\n';
     }
 }
 
 void WriteUnitCsvLine(std::ostream& out, const FoundUnit& unit,
-                      const CsvConfiguration& configuration) {
+                      const CsvConfiguration& configuration,
+                      std::span<const std::string_view> more) {
     const UnitFields fields = unit.Fields();
     out << CsvCell(Latin1ToUtf8(fields.id)) << ',' << CsvCell(Latin1ToUtf8(fields.name));
     for (const std::string* text :
          {&configuration.dhcp, &configuration.ip, &configuration.netmask, &configuration.gateway}) {
         out << ',' << CsvCell(*text);
     }
-    out << ',' << CsvCell(Latin1ToUtf8(fields.idx)) << ',' << CsvCell(unit.via) << '\n';
+    out << ',' << CsvCell(Latin1ToUtf8(fields.idx)) << ',' << CsvCell(unit.via);
+    for (const std::string_view cell : more) {
+        out << ',' << CsvCell(cell);
+    }
+    out << '\n';
 }
 
-void WriteUnitCsv(std::ostream& out, std::span<const FoundUnit> units) {
-    out << UNIT_CSV_HEADER << '\n';
-    for (const FoundUnit& unit : units) {
-        const UnitFields fields = unit.Fields();
+void WriteUnitCsv(std::ostream& out, std::span<const FoundUnit> units,
+                  std::span<const Reach> reaches) {
+    out << UNIT_CSV_HEADER << ",reach\n";
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const UnitFields fields = units[i].Fields();
+        const std::string_view reach[] = {reaches[i] == Reach::Unknown ? ""
+                                                                       : ReachWord(reaches[i])};
         WriteUnitCsvLine(
-            out, unit,
+            out, units[i],
             {Latin1ToUtf8(fields.dhcp), Address(fields.ip).value_or(""),
-             Address(fields.netmask).value_or(""), Address(fields.gateway).value_or("")});
+             Address(fields.netmask).value_or(""), Address(fields.gateway).value_or("")},
+            reach);
     }
 }
 
 void WriteUnitTable(std::ostream& out, std::span<const FoundUnit> units,
-                    std::span<const Conflict> conflicts) {
-    std::vector<std::vector<std::string>> lines{
-        {"ID", "DHCP", "IP", "NETMASK", "GATEWAY", "IDX", "VIA", "FROM", "CONFLICT", "NAME"}};
+                    std::span<const Conflict> conflicts, std::span<const Reach> reaches) {
+    std::vector<std::vector<std::string>> lines{{"ID", "DHCP", "IP", "NETMASK", "GATEWAY", "IDX",
+                                                 "VIA", "FROM", "CONFLICT", "REACH", "NAME"}};
     lines.reserve(units.size() + 1);
     for (std::size_t i = 0; i < units.size(); ++i) {
         const FoundUnit& unit = units[i];
@@ -115,7 +126,7 @@ void WriteUnitTable(std::ostream& out, std::span<const FoundUnit> units,
         lines.push_back({ShownText(fields.id), ShownField(fields.dhcp), ShownAddress(fields.ip),
                          ShownAddress(fields.netmask), ShownAddress(fields.gateway),
                          ShownText(fields.idx), Via(unit), DottedAddress(unit.from),
-                         ConflictColumn(conflicts[i]),
+                         ConflictColumn(conflicts[i]), std::string(ReachWord(reaches[i])),
                          fields.complete ? ShownText(fields.name) : "?"});
     }
     WriteAlignedTable(out, lines);

@@ -10,6 +10,7 @@
 #include "AddressBook.h"
 #include "FoundUnit.h"
 #include "Json.h"
+#include "Reach.h"
 
 namespace quernet::cli {
 
@@ -18,14 +19,16 @@ namespace quernet::cli {
 inline constexpr std::size_t CONFLICTS_NAMED = 3;
 
 /// A header and one aligned line per unit interface; CONFLICT names the other holders of the
-/// address it reports (`conflicts` has one entry per unit interface).
+/// address it reports, REACH how this computer reaches it (`conflicts` and `reaches` have one
+/// entry per unit interface).
 void WriteUnitTable(std::ostream& out, std::span<const FoundUnit> units,
-                    std::span<const Conflict> conflicts);
+                    std::span<const Conflict> conflicts, std::span<const Reach> reaches);
 
 /// One JSON object per line and unit interface, with "conflicts" (the other holders of the
-/// address it reports that `conflicts` names) and "conflict_count" (how many there are).
+/// address it reports that `conflicts` names), "conflict_count" (how many there are) and "reach"
+/// (null when unknown).
 void WriteUnitJsonLines(std::ostream& out, std::span<const FoundUnit> units,
-                        std::span<const Conflict> conflicts);
+                        std::span<const Conflict> conflicts, std::span<const Reach> reaches);
 
 /// The configuration columns of a line of CSV, as written.
 struct CsvConfiguration {
@@ -39,12 +42,15 @@ struct CsvConfiguration {
 inline constexpr std::string_view UNIT_CSV_HEADER = "id,name,dhcp,ip,netmask,gateway,idx,via";
 
 /// One line of that CSV: the unit interface's ID, name and Idx, the interface of this computer
-/// it answered on, and a configuration.
+/// it answered on, and a configuration; then `more` cells, if any.
 void WriteUnitCsvLine(std::ostream& out, const FoundUnit& unit,
-                      const CsvConfiguration& configuration);
+                      const CsvConfiguration& configuration,
+                      std::span<const std::string_view> more = {});
 
-/// The header and one line per unit interface, with the configuration it reports.
-void WriteUnitCsv(std::ostream& out, std::span<const FoundUnit> units);
+/// The header, with the column reach after those apply reads, and one line per unit interface,
+/// with the configuration it reports and its reach (empty when unknown).
+void WriteUnitCsv(std::ostream& out, std::span<const FoundUnit> units,
+                  std::span<const Reach> reaches);
 
 /// A unit interface as a JSON object: id, dhcp, ip, netmask, gateway, name, idx, via, from.
 Json UnitJson(const FoundUnit& unit);

@@ -4,10 +4,12 @@
 #include <ostream>
 #include <vector>
 
+#include "DottedAddress.h"
 #include "Json.h"
 #include "ShownText.h"
 #include "Table.h"
 #include "UnitOutput.h"
+#include "UnitReach.h"
 
 namespace quernet::cli {
 namespace {
@@ -184,6 +186,30 @@ void WriteSummary(std::ostream& out, std::ostream& err, bool json, std::string_v
                            {"not_verified", tally.notVerified},
                            {"not_sent", tally.notSent}}}})
             << '\n';
+    }
+}
+
+void WriteReachNotes(Session& session, std::string_view subcommand, const Delivery& delivery,
+                     std::span<const FoundUnit> units) {
+    const std::string prefix = std::string(PROGRAM) + ": " + std::string(subcommand) + ": ";
+    ReachAdvisor advisor(session.link, session.sockets, units);
+    for (std::size_t i = 0; i < delivery.Book().Size(); ++i) {
+        const Change& change = delivery.Changes()[i];
+        const FoundUnit* target = delivery.Targets()[i];
+        const LineState state = delivery.Book()[i].state;
+        const auto ip = ParseUnitAddress(change.addresses.ip);
+        const auto netmask = ParseUnitAddress(change.addresses.netmask);
+        if (change.dhcp || target == nullptr || !ip || !netmask ||
+            (state != LineState::Verified && state != LineState::Sent &&
+             state != LineState::Unchanged)) {
+            continue;
+        }
+        if (const auto advice = advisor.Advise(*target, *ip, *netmask)) {
+            WriteReachAdvice(
+                session.err, prefix,
+                ShownText(target->Fields().id) + " at its new address " + DottedAddress(*ip),
+                *advice);
+        }
     }
 }
 

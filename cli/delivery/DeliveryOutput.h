@@ -9,6 +9,7 @@
 #include "Change.h"
 #include "Delivery.h"
 #include "ExitCodes.h"
+#include "Session.h"
 
 namespace quernet::cli {
 
@@ -31,6 +32,14 @@ void WriteResults(std::ostream& out, bool json, const Delivery& delivery);
 /// `subcommand`), and with `json` the last object on `out`.
 void WriteSummary(std::ostream& out, std::ostream& err, bool json, std::string_view subcommand,
                   const Tally& tally);
+
+/// For each subnet and interface that lines now have fixed addresses in (verified, sent or
+/// unchanged) and that this computer does not reach directly from where their units were heard: on
+/// `session.err`, why, and the command that makes them reachable. Units of one subnet share one
+/// fix, so it is told once, for the first of them. `units`: every unit interface the find before
+/// heard, whose addresses this computer's address must not take.
+void WriteReachNotes(Session& session, std::string_view subcommand, const Delivery& delivery,
+                     std::span<const FoundUnit> units);
 
 /// NetworkFailure when the delivery ended so, else ReportsOther when a line reports something
 /// else, else NotSeenAgain when one was not heard, else Ok.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,6 +33,8 @@
 
 #include "AddressEntry.h"
 #include "Csv.h"
+#include "DottedAddress.h"
+#include "HttpGet.h"
 #include "JsonLines.h"
 #include "LanLog.h"
 #include "NetnsGuard.h"
@@ -184,7 +187,7 @@ TEST_F(CliFindTest, JsonListsEveryUnitInterfaceWithItsOrigin) {
     EXPECT_EQ(units.at("0A1B2C 2"), json::parse(R"({"id":"0A1B2C","dhcp":false,
         "ip":"10.0.1.10","netmask":"255.255.255.0","gateway":"0.0.0.0","name":"Lab bench",
         "idx":"2","via":{"interface":"eth0","address":"10.0.0.1"},"from":"10.0.0.10",
-        "conflicts":[],"conflict_count":0})"));
+        "conflicts":[],"conflict_count":0,"reach":"none"})"));
     EXPECT_EQ(units.at("0A1B2C 1")["ip"], "10.0.0.10");
     EXPECT_EQ(units.at("3C4D5E 1")["dhcp"], true);
     EXPECT_EQ(units.at("00A0B0 1")["from"], "192.168.7.20");
@@ -224,9 +227,9 @@ TEST_F(CliFindTest, TableAndCsvListTheSameUnits) {
     ASSERT_EQ(csv.status, 0) << csv.err;
     const std::vector<std::string> rows = Lines(csv.out);
     ASSERT_EQ(rows.size(), 9U);
-    EXPECT_EQ(rows[0], "id,name,dhcp,ip,netmask,gateway,idx,via");
-    EXPECT_EQ(rows[2], "0A1B2C,Lab bench,0,10.0.1.10,255.255.255.0,0.0.0.0,2,eth0");
-    EXPECT_EQ(rows[5], "3C4D5E,Office (DHCP),1,10.0.0.57,255.255.255.0,10.0.0.254,1,eth0");
+    EXPECT_EQ(rows[0], "id,name,dhcp,ip,netmask,gateway,idx,via,reach");
+    EXPECT_EQ(rows[2], "0A1B2C,Lab bench,0,10.0.1.10,255.255.255.0,0.0.0.0,2,eth0,none");
+    EXPECT_EQ(rows[5], "3C4D5E,Office (DHCP),1,10.0.0.57,255.255.255.0,10.0.0.254,1,eth0,direct");
 }
 
 TEST_F(CliFindTest, InterfaceLeavesTheOtherSegmentOut) {
@@ -1319,6 +1322,105 @@ TEST_F(CliCommissionTogetherTest, UnitsOfOneRunEachGetTheirOwnAddressAndADeafOne
     const auto lines = RecordLines(record);
     ASSERT_EQ(lines.size(), 11U);
     EXPECT_EQ(lines[0][10], "reports other");
+}
+
+// --- reach: the typical LAN with web pages, a host whose page is not on port 80, and a host on
+// the link that holds 192.168.7.254 --------------------------------------------------------------
+
+using CliReachTest = CliLanTest;
+
+/// The line of `text` that holds `part`, from `part` on; empty when none does.
+std::string FromPart(const std::string& text, const std::string& part) {
+    for (const std::string& line : Lines(text)) {
+        if (const std::size_t at = line.find(part); at != std::string::npos) {
+            return line.substr(at);
+        }
+    }
+    return {};
+}
+
+TEST_F(CliReachTest, UnitsInTheComputersSubnetAreDirectAndTheForeignOneNone) {
+    const std::map<std::string, json> units = FindJson();
+    for (const char* id : {"0A1B2C 1", "3C4D5E 1", "5E6F70 1", "0E0E0E 1"}) {
+        EXPECT_EQ(units.at(id)["reach"], "direct") << id;
+    }
+    EXPECT_EQ(units.at("00A0B0 1")["reach"], "none");
+    EXPECT_EQ(units.at("0A1B2C 2")["reach"], "none") << "10.0.1.0/24 is no subnet of this computer";
+
+    const CliRun table = Cli({"find"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    const std::vector<std::string> lines = Lines(table.out);
+    const std::size_t column = lines.at(0).find("REACH");
+    ASSERT_NE(column, std::string::npos) << lines[0];
+    EXPECT_EQ(lines.at(1).substr(0, 6), "00A0B0");
+    EXPECT_EQ(lines[1].substr(column, 6), "none  ") << lines[1];
+}
+
+TEST_F(CliReachTest, OpenGivesTheCommandThatReachesAForeignUnitAndThenItsPage) {
+    const std::map<std::string, json> units = FindJson();
+    const CliRun before = Cli({"open", "00A0B0", "--print"});
+    EXPECT_EQ(before.status, 10) << before.err;
+    EXPECT_EQ(before.out, "");
+    const std::string add = FromPart(before.err, "sudo ip address add ");
+    const std::string del = FromPart(before.err, "sudo ip address del ");
+    ASSERT_TRUE(add.ends_with("/24 dev eth0")) << before.err;
+    ASSERT_FALSE(del.empty()) << before.err;
+    const std::string address = add.substr(20, add.find('/') - 20);
+    EXPECT_TRUE(address.starts_with("192.168.7.")) << add;
+    EXPECT_NE(address, "192.168.7.254") << "a host on the link answers for it";
+    for (const auto& [key, unit] : units) {
+        EXPECT_NE(unit["ip"], address) << key;
+        EXPECT_NE(unit["gateway"], address) << key;
+    }
+
+    const PutBack removed{[&] { Run(AsRoot(del)); }};
+    const CliRun added = Run(AsRoot(add));
+    ASSERT_EQ(added.status, 0) << added.err;
+    const CliRun after = Cli({"open", "00A0B0", "--print"});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.out, "http://192.168.7.20/\n");
+    const auto page = HttpGet(ParseUnitAddress("192.168.7.20").value(), UNIT_WEB_PORT,
+                              std::chrono::seconds(10), std::size_t{65536});
+    ASSERT_TRUE(page) << std::strerror(page.Error());
+    EXPECT_NE(page.Value().find("00A0B0"), std::string::npos) << page.Value();
+}
+
+TEST_F(CliReachTest, OpenOfAUnitWhosePortNothingListensOnIsNoAnswer) {
+    const CliRun refused = Cli({"open", "0E0E0E", "--print"});
+    EXPECT_EQ(refused.status, 11) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("TCP port 80 was not accepted"), std::string::npos) << refused.err;
+    const CliRun other = Cli({"open", "0E0E0E", "--print", "--port", "8081"});
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(other.out, "http://10.0.0.40:8081/\n");
+}
+
+TEST_F(CliReachTest, SetIntoAForeignSubnetEndsWithTheReachNote) {
+    const PutBack home{[this] {
+        Cli({"set", "0F0F0F", "--ip", "10.0.0.41", "--netmask", "255.255.255.0", "--gateway",
+             "10.0.0.254"});
+    }};
+    const CliRun run = Cli({"set", "0F0F0F", "--ip", "192.168.9.50", "--netmask", "255.255.255.0"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.starts_with("0F0F0F: verified")) << run.out;
+    EXPECT_NE(run.err.find("quernet-cli: set: 0F0F0F at its new address 192.168.9.50 cannot be "
+                           "reached: this computer has no route to 192.168.9.50"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("\n  sudo ip address add 192.168.9.254/24 dev eth0\n"),
+              std::string::npos)
+        << run.err;
+}
+
+TEST_F(CliReachTest, DoctorFindsTheUnitItCannotReachWithTheSameFix) {
+    const CliRun run = Cli({"doctor", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto [what, fix] = FindingWith(DoctorJson(run), "unit 00A0B0 at 192.168.7.20");
+    EXPECT_NE(what.find("cannot be reached"), std::string::npos) << run.out;
+    EXPECT_TRUE(fix.starts_with("sudo ip address add 192.168.7.")) << fix;
+    EXPECT_NE(fix.find("\n# to take it away again: sudo ip address del 192.168.7."),
+              std::string::npos)
+        << fix;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -45,7 +46,16 @@ const Ipv4Address UNIT_HOST = Ipv4(10, 0, 0, 10);
 
 class CliTest : public testing::Test {
   protected:
-    CliTest() { sockets.interfaces = {{"eth0", Ipv4(10, 0, 0, 1)}, {"eth1", Ipv4(10, 0, 9, 1)}}; }
+    CliTest() {
+        sockets.interfaces = {{"eth0", Ipv4(10, 0, 0, 1)}, {"eth1", Ipv4(10, 0, 9, 1)}};
+        // The units' subnets are on eth0's link, where this computer reaches them directly.
+        Route direct;
+        direct.interfaceName = "eth0";
+        for (Ipv4Address host = 1; host < 255; ++host) {
+            link.routes[Ipv4(10, 0, 0, 0) + host] = direct;
+            link.routes[Ipv4(10, 0, 1, 0) + host] = direct;
+        }
+    }
 
     /// A reply from the unit host on eth0, arriving at `at` on the fake's clock.
     void Answer(const std::string& reply, milliseconds at) {
@@ -224,6 +234,119 @@ INSTANTIATE_TEST_SUITE_P(
             false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct OpenCase {
+    const char* name;
+    std::vector<const char*> args;
+    std::optional<TcpOutcome> port;  // how a connection to 10.0.0.12:80 or :8080 ends
+    ExitStatus status;
+    std::string out;
+    std::string errPart;  // a part of what it says on standard error
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliOpenTest : public CliTest, public testing::WithParamInterface<OpenCase> {};
+
+TEST_P(CliOpenTest, FindsTheUnitAndSendsItNothingButTheConnection) {
+    const OpenCase& c = GetParam();
+    lan.units = {FakeUnits::At("777777", "10.0.0.30"), FakeUnits::At("777777", "10.0.0.31"),
+                 FakeUnits::At("5E6F70", "10.0.0.12"), FakeUnits::At("00A0B0", "192.168.7.20"),
+                 FakeUnits::At("5E6F70", "10.0.1.12", true)};
+    if (c.port) {
+        for (const Ipv4Address ip : {Ipv4(10, 0, 0, 12), Ipv4(10, 0, 1, 12)}) {
+            for (const std::uint16_t port : {80, 8080}) {
+                link.ports[{ip, port}] = {*c.port, 0};
+            }
+        }
+    }
+    EXPECT_EQ(Run(c.args), c.status) << err.str();
+    EXPECT_TRUE(lan.Commands().empty());
+    EXPECT_EQ(out.str(), c.out);
+    EXPECT_NE(err.str().find(c.errPart), std::string::npos) << err.str();
+    const bool direct = c.status == ExitStatus::Ok || c.status == ExitStatus::NoAnswerOnPort ||
+                        c.status == ExitStatus::NetworkFailure;
+    EXPECT_EQ(sockets.Lines("connect").empty(), !direct) << "only a direct unit is connected to";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliOpenTest,
+    testing::Values(OpenCase{"DirectPrintsTheUrl",
+                             {"open", "5E6F70", "--print"},
+                             TcpOutcome::Connected,
+                             ExitStatus::Ok,
+                             "http://10.0.0.12/\n",
+                             ""},
+                    OpenCase{"OtherPortInTheUrl",
+                             {"open", "5E6F70", "--print", "--port", "8080"},
+                             TcpOutcome::Connected,
+                             ExitStatus::Ok,
+                             "http://10.0.0.12:8080/\n",
+                             ""},
+                    OpenCase{"SecondInterface",
+                             {"open", "5E6F70", "--second-interface", "--print"},
+                             TcpOutcome::Connected,
+                             ExitStatus::Ok,
+                             "http://10.0.1.12/\n",
+                             ""},
+                    OpenCase{"RefusedPort",
+                             {"open", "5E6F70", "--print"},
+                             TcpOutcome::Refused,
+                             ExitStatus::NoAnswerOnPort,
+                             "",
+                             "no web server listens there"},
+                    OpenCase{"SilentPort",
+                             {"open", "5E6F70"},
+                             std::nullopt,
+                             ExitStatus::NoAnswerOnPort,
+                             "",
+                             "TCP port 80 was not accepted: nothing answered within 2 s"},
+                    OpenCase{
+                        "ForeignSubnetGetsTheCommand",
+                        {"open", "00A0B0", "--print"},
+                        std::nullopt,
+                        ExitStatus::Unreachable,
+                        "",
+                        "\n  sudo ip address add 192.168.7.254/24 dev eth0\n"
+                        "  # to take it away again: sudo ip address del 192.168.7.254/24 dev eth0\n"
+                        "quernet-cli: open: nothing was sent to the unit\n"},
+                    OpenCase{"UnknownId",
+                             {"open", "123456"},
+                             std::nullopt,
+                             ExitStatus::NotFound,
+                             "",
+                             "no unit answers with ID 123456"},
+                    OpenCase{"TwoUnitsOneId",
+                             {"open", "777777"},
+                             std::nullopt,
+                             ExitStatus::Ambiguous,
+                             "",
+                             "two units answer with ID 777777"},
+                    OpenCase{"NoBrowserHereStillTellsTheUrl",
+                             {"open", "5E6F70"},
+                             TcpOutcome::Connected,
+                             ExitStatus::NetworkFailure,
+                             "",
+                             "the page is at http://10.0.0.12/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, SetIntoAForeignSubnetEndsWithTheCommandThatReachesIt) {
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
+    EXPECT_EQ(Run({"set", "5E6F70", "--ip", "192.168.7.50", "--netmask", "255.255.255.0"}),
+              ExitStatus::Ok)
+        << err.str();
+    EXPECT_TRUE(out.str().starts_with("5E6F70: verified")) << out.str();
+    EXPECT_EQ(err.str(),
+              "quernet-cli: set: 5E6F70 at its new address 192.168.7.50 cannot be reached: this "
+              "computer has no route to 192.168.7.50 (Network is unreachable): it has no address "
+              "in the unit's subnet on eth0\n"
+              "quernet-cli: set: to reach it, give this computer an address in its subnet that no "
+              "unit reports and no host on the link answers for, changing nothing else:\n"
+              "  sudo ip address add 192.168.7.254/24 dev eth0\n"
+              "  # to take it away again: sudo ip address del 192.168.7.254/24 dev eth0\n");
+}
+
 TEST_F(CliTest, UnitThatAnswersNoProbeIsNotFoundAfterTheWholeWindow) {
     lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     EXPECT_EQ(Run({"set", "123456", "--dhcp"}), ExitStatus::NotFound);
@@ -269,8 +392,8 @@ TEST_F(CliTest, FindNamesAnInterfaceThatRefusedAndListsWhatTheOthersHeard) {
               "quernet-cli: the network failed on eth1 (10.0.9.1): sendto failed with "
               "error 1 (Operation not permitted)\n");
     EXPECT_EQ(out.str(),
-              "id,name,dhcp,ip,netmask,gateway,idx,via\n5E6F70,Lab bench,0,10.0.0.12,255.255.255.0,"
-              "10.0.0.254,1,eth0\n");
+              "id,name,dhcp,ip,netmask,gateway,idx,via,reach\n5E6F70,Lab bench,0,10.0.0.12,"
+              "255.255.255.0,10.0.0.254,1,eth0,direct\n");
 }
 
 TEST_F(CliTest, AnInterfaceThatRefusesEveryOperationIsToldOnce) {

@@ -228,7 +228,9 @@ TEST(CommandLine, ExitStatusNumbersStayPut) {
           "  5  set, apply: two units answer with one ID", "  6  apply, audit: the plan has errors",
           "  7  set, apply, commission: a unit answered",
           "  8  set, apply, commission: a unit did not answer again",
-          "  9  set, apply: an address is in use", "  12  find --expect N: some, but fewer",
+          "  9  set, apply: an address is in use", "  10  open: this computer has no direct route",
+          "  11  open: the unit is reached directly, but nothing",
+          "  12  find --expect N: some, but fewer",
           "  13  commission: the record is not a regular file"}) {
         EXPECT_NE(parsed.out.find(line), std::string::npos) << line;
     }

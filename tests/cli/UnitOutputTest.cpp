@@ -21,6 +21,7 @@ using cli::AddressBook;
 using cli::Conflict;
 using cli::FoundUnit;
 using cli::Plan;
+using cli::Reach;
 using cli::ReadPlan;
 using cli::WriteUnitCsv;
 using cli::WriteUnitJsonLines;
@@ -52,6 +53,10 @@ std::vector<FoundUnit> Units() {
     };
 }
 
+/// The reach of each of Units(), one of each kind.
+const std::vector<Reach> REACHES{Reach::Direct, Reach::Gateway, Reach::OtherInterface,
+                                 Reach::Unknown};
+
 /// As many conflicts as units, none of them with a holder.
 std::vector<Conflict> NoConflicts(std::span<const FoundUnit> units) {
     return std::vector<Conflict>(units.size());
@@ -60,14 +65,16 @@ std::vector<Conflict> NoConflicts(std::span<const FoundUnit> units) {
 TEST(UnitOutput, JsonLinesOneObjectPerUnitInterface) {
     std::ostringstream out;
     const std::vector<FoundUnit> units = Units();
-    WriteUnitJsonLines(out, units, NoConflicts(units));
+    WriteUnitJsonLines(out, units, NoConflicts(units), REACHES);
     const std::vector<nlohmann::json> objects = JsonLines(out.str());
     ASSERT_EQ(objects.size(), units.size());
 
     EXPECT_EQ(objects[0], nlohmann::json::parse(R"({"id":"00A0B0","dhcp":false,
         "ip":"192.168.7.20","netmask":"255.255.255.0","gateway":"192.168.7.1","name":"Workshop",
         "idx":"1","via":{"interface":"eth0","address":"10.0.0.1"},"from":"192.168.7.20",
-        "conflicts":[],"conflict_count":0})"));
+        "conflicts":[],"conflict_count":0,"reach":"direct"})"));
+    EXPECT_EQ(objects[2]["reach"], "other interface");
+    EXPECT_TRUE(objects[3]["reach"].is_null()) << "unknown";
     EXPECT_EQ(objects[1]["idx"], "2");
     EXPECT_EQ(objects[1]["via"]["interface"], "eth1");
     EXPECT_EQ(objects[1]["from"], "10.0.0.10");
@@ -101,7 +108,7 @@ TEST(UnitOutput, JsonLinesOneObjectPerUnitInterface) {
 TEST(UnitOutput, CsvReadsBackAsAPlan) {
     std::ostringstream out;
     const std::vector<FoundUnit> units = Units();
-    WriteUnitCsv(out, std::span(units).first(3));
+    WriteUnitCsv(out, std::span(units).first(3), REACHES);
     const Plan plan = ReadPlan(out.str());
     ASSERT_TRUE(plan.errors.empty()) << plan.errors.front().message;
     ASSERT_EQ(plan.changes.size(), 3U);
@@ -112,27 +119,28 @@ TEST(UnitOutput, CsvReadsBackAsAPlan) {
     EXPECT_EQ(plan.changes[1].addresses.ip, "10.0.1.10");
     EXPECT_TRUE(plan.changes[2].dhcp);
     EXPECT_FALSE(plan.changes[2].secondInterface);
-    EXPECT_EQ(Lines(out.str())[0], "id,name,dhcp,ip,netmask,gateway,idx,via");
-    EXPECT_EQ(Lines(out.str())[2], "0A1B2C,Lab bench,0,10.0.1.10,255.255.255.0,0.0.0.0,2,eth1");
+    EXPECT_EQ(Lines(out.str())[0], "id,name,dhcp,ip,netmask,gateway,idx,via,reach");
+    EXPECT_EQ(Lines(out.str())[2],
+              "0A1B2C,Lab bench,0,10.0.1.10,255.255.255.0,0.0.0.0,2,eth1,gateway");
 }
 
 TEST(UnitOutput, CsvQuotesWhatNeedsIt) {
     std::ostringstream out;
     const std::vector<FoundUnit> units{{"A,\"B\"C 1 x -", "eth0", 0, 0}};
-    WriteUnitCsv(out, units);
-    EXPECT_NE(out.str().find("\n\"A,\"\"B\"\"C\",,1,,,,-,eth0\n"), std::string::npos) << out.str();
+    WriteUnitCsv(out, units, std::vector{Reach::Unknown});
+    EXPECT_NE(out.str().find("\n\"A,\"\"B\"\"C\",,1,,,,-,eth0,\n"), std::string::npos) << out.str();
 }
 
 TEST(UnitOutput, TableAlignsColumnsAndShowsNoControlBytes) {
     std::ostringstream out;
     const std::vector<FoundUnit> units = Units();
-    WriteUnitTable(out, units, NoConflicts(units));
+    WriteUnitTable(out, units, NoConflicts(units), REACHES);
     const std::vector<std::string> lines = Lines(out.str());
     ASSERT_EQ(lines.size(), 5U);
     EXPECT_TRUE(lines[0].starts_with("ID      DHCP  IP  ")) << lines[0];
     // Every column starts where its header does (the lines before the odd name are ASCII).
     for (const char* header :
-         {"IP", "NETMASK", "GATEWAY", "IDX", "VIA", "FROM", "CONFLICT", "NAME"}) {
+         {"IP", "NETMASK", "GATEWAY", "IDX", "VIA", "FROM", "CONFLICT", "REACH", "NAME"}) {
         const std::size_t column = lines[0].find(' ' + std::string(header)) + 1;
         for (std::size_t i = 1; i < lines.size(); ++i) {
             EXPECT_NE(lines[i][column], ' ') << header << " in line " << i;
@@ -141,6 +149,8 @@ TEST(UnitOutput, TableAlignsColumnsAndShowsNoControlBytes) {
     }
     EXPECT_NE(lines[1].find("Workshop"), std::string::npos);
     EXPECT_NE(lines[1].find("eth0 10.0.0.1"), std::string::npos);
+    EXPECT_NE(lines[3].find(" other interface "), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find(" unknown "), std::string::npos) << lines[4];
     EXPECT_NE(lines[3].find("10.0.0.57 "), std::string::npos);
     EXPECT_NE(lines[3].find("\\x01\\x1B[2J \\x7F caf\xC3\xA9 \\x9B \xC3\xBF"), std::string::npos)
         << lines[3];
@@ -188,7 +198,8 @@ TEST(UnitOutput, ConflictsNameTheOtherHoldersAndCountTheRest) {
         AddressBook(units, computer).Conflicts(cli::CONFLICTS_NAMED);
 
     std::ostringstream table;
-    WriteUnitTable(table, units, conflicts);
+    const std::vector<Reach> reaches(units.size(), Reach::Direct);
+    WriteUnitTable(table, units, conflicts, reaches);
     const std::vector<std::string> lines = Lines(table.str());
     ASSERT_EQ(lines.size(), 8U);
     const std::size_t column = lines[0].find("CONFLICT");
@@ -202,7 +213,7 @@ TEST(UnitOutput, ConflictsNameTheOtherHoldersAndCountTheRest) {
     EXPECT_EQ(cell(7), "-");
 
     std::ostringstream json;
-    WriteUnitJsonLines(json, units, conflicts);
+    WriteUnitJsonLines(json, units, conflicts, reaches);
     const std::vector<nlohmann::json> objects = JsonLines(json.str());
     ASSERT_EQ(objects.size(), units.size());
     EXPECT_EQ(objects[4]["conflicts"], nlohmann::json::parse(R"(["100001","100002","100003"])"));

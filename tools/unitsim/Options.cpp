@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "ExitCodes.h"
+#include "UnitProtocol.h"
 
 namespace quernet::sim {
 namespace {
@@ -14,7 +15,6 @@ namespace {
 constexpr unsigned long MAX_COUNT = 1'000'000;
 constexpr long long MAX_MS = 3'600'000;
 constexpr long long MAX_SERVICE_US = 10'000'000;
-constexpr std::uint16_t HTTP_PORT = 80;
 constexpr std::size_t COLUMN = 24;  // where the options' descriptions start in --help
 
 constexpr const char* DESCRIPTION =
@@ -303,7 +303,7 @@ bool Complete(Options& options, const Values& values, std::string& error) {
     if (values.httpPort) {
         options.httpPort = values.httpPort;
     } else if (values.http) {
-        options.httpPort = HTTP_PORT;
+        options.httpPort = UNIT_WEB_PORT;
     }
     return true;
 }
