@@ -26,7 +26,10 @@ STATUS_WORDS = {
     7: "reports other",
     8: "not seen again",
     9: "in use",
+    10: "unreachable",
+    11: "no answer on port",
     12: "fewer than expected",
+    13: "record failed",
 }
 
 # What quernet-cli prints is read as untrusted text: a line longer than this is no result.
