@@ -281,20 +281,23 @@ void PrintTo(const SetCase& c, std::ostream* os) {
 
 class CliSetVerifiedTest : public CliLanTest, public testing::WithParamInterface<SetCase> {};
 
-TEST_P(CliSetVerifiedTest, SendsTheWindowsBytesOnEachInterfaceAndVerifies) {
+TEST_P(CliSetVerifiedTest, SendsTheWindowsBytesOnceAndVerifies) {
     MarkLog();
     const CliRun run = Cli(GetParam().args);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("verified"), std::string::npos) << run.out;
-    // Every unit host heard the command once from each of the computer's interfaces.
+    // Both interfaces of the computer are on the LAN and the unit answers on both; the command
+    // goes out once, from the one it was heard on, and every unit host hears that broadcast.
     const std::map<std::string, std::vector<std::string>> commands = CommandsByHost();
-    EXPECT_EQ(commands.size(), 6U);
-    std::vector<std::string> expected;
-    for (const std::string& address : ComputerAddresses()) {
-        expected.push_back(address + ' ' + GetParam().command);
-    }
+    ASSERT_EQ(commands.size(), 6U);
+    const std::vector<std::string>& first = commands.begin()->second;
+    ASSERT_EQ(first.size(), 1U);
+    const std::vector<std::string> addresses = ComputerAddresses();
+    EXPECT_TRUE(std::any_of(addresses.begin(), addresses.end(), [&](const std::string& address) {
+        return first.front() == address + ' ' + GetParam().command;
+    })) << first.front();
     for (const auto& [host, received] : commands) {
-        EXPECT_EQ(received, expected) << host;
+        EXPECT_EQ(received, first) << host;
     }
     EXPECT_FALSE(Events("applied").empty());
 }
