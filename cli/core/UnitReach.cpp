@@ -33,10 +33,12 @@ std::unordered_set<Ipv4Address> TakenAddresses(std::span<const FoundUnit> units,
 
 ReachAdvice AddressAdvice(Link* link, Ipv4Address ip, Ipv4Address netmask, const FoundUnit& unit,
                           std::span<const FoundUnit> units,
-                          std::span<const LocalInterface> computer) {
+                          std::span<const LocalInterface> computer,
+                          std::span<const Ipv4Address> planned) {
     const auto prefix = PrefixOfNetmask(netmask);
     std::unordered_set<Ipv4Address> taken = TakenAddresses(units, computer);
     taken.insert(ip);
+    taken.insert(planned.begin(), planned.end());
     const std::vector<Ipv4Address> candidates =
         OwnAddressCandidates(ip, netmask, taken, OWN_ADDRESS_CANDIDATES);
     if (!prefix || candidates.empty()) {
@@ -85,23 +87,24 @@ std::vector<Reach> UnitReaches(Link* link, std::span<const FoundUnit> units) {
 
 ReachAdvice AdviseReach(Link* link, const ReachAt& at, Ipv4Address ip, Ipv4Address netmask,
                         const FoundUnit& unit, std::span<const FoundUnit> units,
-                        std::span<const LocalInterface> computer) {
+                        std::span<const LocalInterface> computer,
+                        std::span<const Ipv4Address> planned) {
     ReachAdvice advice;
     switch (at.reach) {
         case Reach::Gateway:
-            advice = AddressAdvice(link, ip, netmask, unit, units, computer);
+            advice = AddressAdvice(link, ip, netmask, unit, units, computer, planned);
             break;
         case Reach::None:
             advice = at.lookup.outcome == RouteOutcome::Found
                          ? ReachAdvice{{}, std::nullopt, "give the unit another address"}
-                         : AddressAdvice(link, ip, netmask, unit, units, computer);
+                         : AddressAdvice(link, ip, netmask, unit, units, computer, planned);
             break;
         case Reach::OtherInterface:
             // Where the subnet is on the other interface's link, an address on this one would give
             // it a second route, and the kernel would keep taking the first: only a route to the
             // unit alone wins. A default route elsewhere yields to the subnet's own route.
             advice = at.lookup.route.gateway
-                         ? AddressAdvice(link, ip, netmask, unit, units, computer)
+                         ? AddressAdvice(link, ip, netmask, unit, units, computer, planned)
                          : ReachAdvice{{},
                                        RouteFix(ip, unit.via),
                                        "route to the unit alone by the interface it answered on"};
@@ -127,7 +130,7 @@ std::optional<ReachAdvice> ReachAdvisor::Advise(const FoundUnit& unit, Ipv4Addre
     if (!computer_) {
         computer_ = ComputerInterfaces(sockets_);
     }
-    return AdviseReach(link_, at, ip, netmask, unit, units_, *computer_);
+    return AdviseReach(link_, at, ip, netmask, unit, units_, *computer_, planned_);
 }
 
 std::string FixLines(const ReachFix& fix) {

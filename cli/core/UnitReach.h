@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "FoundUnit.h"
@@ -40,19 +41,23 @@ struct ReachAdvice {
 
 /// The advice for the unit `unit` heard at `ip` under `netmask`: an address for this computer in
 /// that subnet, chosen so that no unit interface of `units` reports it (nor its gateway), none of
-/// `computer`'s, and, where the link can be probed, no host answers for it on the interface the
-/// unit was heard on; or a route to the unit alone where another interface has its subnet.
+/// `computer`'s, none of `planned` (what a plan gives units, gateways included), and, where the
+/// link can be probed, no host answers for it on the interface the unit was heard on; or a route
+/// to the unit alone where another interface has its subnet.
 ReachAdvice AdviseReach(Link* link, const ReachAt& at, Ipv4Address ip, Ipv4Address netmask,
                         const FoundUnit& unit, std::span<const FoundUnit> units,
-                        std::span<const LocalInterface> computer);
+                        std::span<const LocalInterface> computer,
+                        std::span<const Ipv4Address> planned = {});
 
 /// The advice for the units of a find that are not reached directly, once for each subnet and
 /// interface they were heard on: one fix reaches them all, and each costs a round of probes.
 class ReachAdvisor {
   public:
-    /// Keeps `units` (every unit interface that answered), which must outlive it.
-    ReachAdvisor(Link* link, Sockets& sockets, std::span<const FoundUnit> units)
-        : link_(link), sockets_(sockets), units_(units) {}
+    /// Keeps `units` (every unit interface that answered), which must outlive it; `planned`: the
+    /// addresses a plan gives units, which the advice does not give this computer either.
+    ReachAdvisor(Link* link, Sockets& sockets, std::span<const FoundUnit> units,
+                 std::vector<Ipv4Address> planned = {})
+        : link_(link), sockets_(sockets), units_(units), planned_(std::move(planned)) {}
 
     /// The advice for `unit` at `ip` under `netmask`; none when it is reached directly, when its
     /// reach cannot be told, or when the advice for its subnet and interface was given before.
@@ -62,6 +67,7 @@ class ReachAdvisor {
     Link* link_;
     Sockets& sockets_;
     std::span<const FoundUnit> units_;
+    std::vector<Ipv4Address> planned_;
     std::optional<std::vector<LocalInterface>> computer_;               // read when first needed
     std::set<std::tuple<std::string, Ipv4Address, Ipv4Address>> told_;  // via, subnet, netmask
 };

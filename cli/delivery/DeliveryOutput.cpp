@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "DottedAddress.h"
@@ -192,16 +193,25 @@ void WriteSummary(std::ostream& out, std::ostream& err, bool json, std::string_v
 void WriteReachNotes(Session& session, std::string_view subcommand, const Delivery& delivery,
                      std::span<const FoundUnit> units) {
     const std::string prefix = std::string(PROGRAM) + ": " + std::string(subcommand) + ": ";
-    ReachAdvisor advisor(session.link, session.sockets, units);
+    // The first find showed the units as they were; what the plan gives them is theirs now.
+    std::vector<Ipv4Address> planned;
+    for (const Change& change : delivery.Changes()) {
+        for (const std::string* text : {&change.addresses.ip, &change.addresses.gateway}) {
+            if (const auto address = ParseUnitAddress(*text)) {
+                planned.push_back(*address);
+            }
+        }
+    }
+    ReachAdvisor advisor(session.link, session.sockets, units, std::move(planned));
     for (std::size_t i = 0; i < delivery.Book().Size(); ++i) {
         const Change& change = delivery.Changes()[i];
         const FoundUnit* target = delivery.Targets()[i];
         const LineState state = delivery.Book()[i].state;
         const auto ip = ParseUnitAddress(change.addresses.ip);
         const auto netmask = ParseUnitAddress(change.addresses.netmask);
+        // An unchanged line has no new address to tell of.
         if (change.dhcp || target == nullptr || !ip || !netmask ||
-            (state != LineState::Verified && state != LineState::Sent &&
-             state != LineState::Unchanged)) {
+            (state != LineState::Verified && state != LineState::Sent)) {
             continue;
         }
         if (const auto advice = advisor.Advise(*target, *ip, *netmask)) {

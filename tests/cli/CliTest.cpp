@@ -347,6 +347,25 @@ TEST_F(CliTest, SetIntoAForeignSubnetEndsWithTheCommandThatReachesIt) {
               "  # to take it away again: sudo ip address del 192.168.7.254/24 dev eth0\n");
 }
 
+TEST_F(CliTest, ReachNoteNeverGivesTheUnitsNewGatewayAndIsNotToldForWhatIsUnchanged) {
+    lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
+    const std::vector<const char*> set = {"set",          "5E6F70",       "--ip",
+                                          "192.168.7.50", "--netmask",    "255.255.255.0",
+                                          "--gateway",    "192.168.7.254"};
+    EXPECT_EQ(Run(set), ExitStatus::Ok) << err.str();
+    EXPECT_NE(err.str().find("  sudo ip address add 192.168.7.253/24 dev eth0\n"),
+              std::string::npos)
+        << err.str();
+
+    err.str("");
+    EXPECT_EQ(Run(set), ExitStatus::Ok) << err.str();
+    EXPECT_TRUE(
+        out.str().ends_with("5E6F70: unchanged: dhcp 0, ip 192.168.7.50, netmask "
+                            "255.255.255.0, gateway 192.168.7.254\n"))
+        << out.str();
+    EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(CliTest, UnitThatAnswersNoProbeIsNotFoundAfterTheWholeWindow) {
     lan.units = {FakeUnits::At("5E6F70", "10.0.0.12")};
     EXPECT_EQ(Run({"set", "123456", "--dhcp"}), ExitStatus::NotFound);
