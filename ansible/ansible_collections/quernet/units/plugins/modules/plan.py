@@ -60,10 +60,8 @@ options:
   attempts:
     description: Commands to a unit at most while it reports something else or is not heard.
     type: int
-  cli:
-    description: The quernet-cli program on the managed host.
-    type: str
-    default: quernet-cli
+extends_documentation_fragment:
+  - quernet.units.cli
 attributes:
   check_mode:
     support: full

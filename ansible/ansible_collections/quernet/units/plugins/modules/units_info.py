@@ -31,10 +31,8 @@ options:
       - Stop as soon as this many unit interfaces have answered.
       - The task fails when fewer answer; the ones that did are still returned.
     type: int
-  cli:
-    description: The quernet-cli program on the managed host.
-    type: str
-    default: quernet-cli
+extends_documentation_fragment:
+  - quernet.units.cli
 attributes:
   check_mode:
     support: full
