@@ -1,5 +1,6 @@
 #include "Discovery.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string_view>
@@ -17,6 +18,10 @@ using std::chrono::milliseconds;
 /// Reads of one endpoint before the next gets its turn, so that a flood on one interface can
 /// neither starve the others nor hold the run past its window.
 constexpr int MAX_READS_PER_DRAIN = 256;
+
+/// After a wake that found fewer datagrams than this, a pause lets replies gather for
+/// FIND_GATHER_TIME before it watches the endpoints again.
+constexpr long FEW_PER_WAKE = 16;
 
 /// The listening part of a run: reads the endpoints into the found-units list.
 class Listener {
@@ -68,6 +73,7 @@ class Listener {
                     }
                     break;
                 }
+                ++datagrams_;
                 // An empty datagram says nothing; a longer one than any unit sends is not a
                 // reply, and one bad sender must not end the run for everyone.
                 if (length == 0 || static_cast<std::size_t>(length) > buffer_.size()) {
@@ -90,8 +96,13 @@ class Listener {
         for (microseconds left = end - sockets_.Now(); left > microseconds{0};
              left = end - sockets_.Now()) {
             if (sockets_.WaitReadable(endpoints_.Endpoints(), left) > microseconds{0}) {
+                const long before = datagrams_;
                 if (const Heard heard = Drain(); heard != Heard::More) {
                     return heard;
+                }
+                if (const microseconds rest = end - sockets_.Now();
+                    datagrams_ - before < FEW_PER_WAKE && rest > microseconds{0}) {
+                    sockets_.WaitReadable({}, std::min<microseconds>(FIND_GATHER_TIME, rest));
                 }
             }
         }
@@ -136,6 +147,7 @@ class Listener {
     const FindOptions& options_;
     std::array<char, MAX_REPLY_LEN> buffer_{};
     std::size_t repliesInPass_ = 0;
+    long datagrams_ = 0;  // read in the run, replies or not
 };
 
 }  // namespace

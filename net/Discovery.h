@@ -2,6 +2,7 @@
 // The discovery run: probe every interface, listen for three seconds, keep one row per unit
 // interface.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -16,6 +17,11 @@ namespace quernet {
 inline constexpr int FIND_PASSES = 30;
 /// The pause after each receive pass, in milliseconds.
 inline constexpr int FIND_PASS_MS = 100;
+/// How long a pause lets replies gather after a wake that found only a few: a wake costs far
+/// more than a read, and thousands of replies arriving one by one would cost one each. Faster
+/// arrivals are read as they come; what gathers meanwhile (a few hundred datagrams at a
+/// gigabit's line rate) fits an endpoint's receive buffer.
+inline constexpr std::chrono::microseconds FIND_GATHER_TIME{200};
 /// The find progress bar: one step per pass fills it once.
 inline constexpr int FIND_PROGRESS_STEP = 100;
 

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 
 namespace quernet::posix {
 namespace {
@@ -192,13 +191,14 @@ void Close(int fd) {
 }
 
 ErrorOr<int> Poll(std::span<pollfd> fds, std::chrono::steady_clock::time_point deadline) {
-    using std::chrono::milliseconds;
+    using std::chrono::nanoseconds;
     for (;;) {
-        const auto left = deadline - std::chrono::steady_clock::now();
-        // Whole milliseconds, rounded up so that a quiet wait lasts to its deadline.
-        const auto pollMs = std::clamp<milliseconds::rep>(
-            std::chrono::ceil<milliseconds>(left).count(), 0, INT_MAX);
-        const int ready = poll(fds.data(), fds.size(), static_cast<int>(pollMs));
+        // To the microsecond (poll's whole milliseconds would stretch a pacer's short waits).
+        const auto left = std::max(nanoseconds{0}, deadline - std::chrono::steady_clock::now());
+        const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+        const timespec timeout{static_cast<time_t>(seconds.count()),
+                               static_cast<long>((left - seconds).count())};
+        const int ready = ppoll(fds.data(), fds.size(), &timeout, nullptr);
         if (ready >= 0) {
             return ready;
         }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <thread>
 
 #include "InterfaceTable.h"
@@ -16,7 +15,6 @@ namespace quernet {
 namespace {
 
 using std::chrono::microseconds;
-using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 /// Asked for on every socket so that a burst of replies waits in the kernel while a pass reads
@@ -114,25 +112,13 @@ std::chrono::microseconds PosixSockets::WaitReadable(std::span<const SocketHandl
     for (const SocketHandle s : sockets) {
         fds.push_back(pollfd{s, POLLIN, 0});
     }
-    for (microseconds left = TimeLeft(deadline); left > microseconds{0};
-         left = TimeLeft(deadline)) {
-        // Whole milliseconds, rounded up so that a quiet pause lasts to its end.
-        const auto pollMs =
-            std::min<milliseconds::rep>(std::chrono::ceil<milliseconds>(left).count(), INT_MAX);
-        const int ready = poll(fds.data(), fds.size(), static_cast<int>(pollMs));
-        if (ready > 0) {
-            return TimeLeft(deadline);
-        }
-        if (ready == 0) {
-            return microseconds{0};
-        }
-        if (errno != EINTR) {
-            // The pause must last even when the sockets cannot be watched.
-            std::this_thread::sleep_until(deadline);
-            return microseconds{0};
-        }
+    const auto ready = posix::Poll(fds, deadline);
+    if (!ready) {
+        // The pause must last even when the sockets cannot be watched.
+        std::this_thread::sleep_until(deadline);
+        return microseconds{0};
     }
-    return microseconds{0};
+    return ready.Value() > 0 ? TimeLeft(deadline) : microseconds{0};
 }
 
 void PosixSockets::Close(SocketHandle s) {

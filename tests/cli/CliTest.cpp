@@ -4,6 +4,7 @@
 // probe and take the commands (FakeUnits).
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Discovery.h"
 #include "FakeLink.h"
 #include "FakeSockets.h"
 #include "FakeUnits.h"
@@ -63,13 +65,17 @@ class CliTest : public testing::Test {
                       UNIT_HOST);
     }
 
-    /// The pauses outside a find (a find's pauses watch its endpoints), in order.
+    /// The pauses outside a find, in order: a find's pauses watch its endpoints, or let its
+    /// replies gather.
     std::vector<std::string> Pauses() const {
+        const std::string gather =
+            std::to_string(std::chrono::ceil<milliseconds>(FIND_GATHER_TIME).count()) + "ms";
         std::vector<std::string> pauses;
         for (const std::string& line : sockets.Lines("wait")) {
             const std::size_t length = line.find(' ', 5) - 5;
-            if (line.compare(5 + length - 2, 2, "ms") == 0) {
-                pauses.push_back(line.substr(5, length));
+            const std::string pause = line.substr(5, length);
+            if (pause.ends_with("ms") && pause != gather) {
+                pauses.push_back(pause);
             }
         }
         return pauses;
