@@ -13,8 +13,10 @@ namespace quernet::cli {
 /// of the network, which brings a few commands close together, never fills its queue.
 inline constexpr double DEFAULT_HEARD_PER_SECOND = 1000;
 
-/// Datagrams that may reach a unit back to back when this computer catches up after a pause
-/// (the commands of a burst times the interfaces they go out on): half a small unit's queue.
+/// Datagrams that reach a unit back to back at most (the commands of a burst times the
+/// interfaces they go out on): half a small unit's queue. The commands of a burst go out
+/// together, one wake of this computer for them all, and no more than a burst when it catches
+/// up after a pause.
 inline constexpr int BURST_HEARD = 4;
 
 /// Commands to one unit interface at most: one that loses each with a chance of 2 % loses all

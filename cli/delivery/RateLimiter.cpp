@@ -18,9 +18,14 @@ void RateLimiter::Wait() {
         next_ = now + interval_;
         return;
     }
-    while (now < *next_) {
-        sockets_.WaitReadable({}, *next_ - now);
-        now = sockets_.Now();
+    if (now < *next_) {
+        // Each wake costs this computer a switch of tasks, more than sending does: it wakes
+        // once for a burst, when the burst's last slot has come.
+        const microseconds wake = *next_ + catchUp_;
+        while (now < wake) {
+            sockets_.WaitReadable({}, wake - now);
+            now = sockets_.Now();
+        }
     }
     // The slots further behind than the burst allows are given up.
     next_ = std::max(*next_, now - catchUp_) + interval_;

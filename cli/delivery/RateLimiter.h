@@ -15,10 +15,12 @@ class RateLimiter {
     /// `burst` (1 or more) at once.
     RateLimiter(Sockets& sockets, double perSecond, int burst);
 
-    /// Returns when the next event may go: at once for the first, then on a fixed schedule of
-    /// one slot per 1/rate, so that pauses that end a little late do not slow the rate down. A
-    /// caller that fell behind (a pause of this computer) catches up with up to `burst` events at
-    /// once, and gives up the slots beyond: never a burst that would fill a unit's queue.
+    /// Returns when the next event may go: at once for the first, then by a fixed schedule of
+    /// one slot per 1/rate, never ahead of it, so that pauses that end a little late do not
+    /// slow the rate down. The events of `burst` slots go together when the last of them has
+    /// come (one wake for them all), and a caller that fell behind (a pause of this computer)
+    /// gives up the slots beyond a burst: never more than `burst` events at once, never a
+    /// burst that would fill a unit's queue.
     void Wait();
 
   private:

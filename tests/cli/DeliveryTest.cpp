@@ -138,7 +138,7 @@ struct Pace {
     const char* name;
     std::optional<double> rate;  // none: the default
     std::size_t interfaces;
-    milliseconds apart;
+    std::vector<long long> times;  // of the four commands after the first's, in ms
 };
 
 void PrintTo(const Pace& row, std::ostream* os) {
@@ -159,20 +159,24 @@ TEST_P(DeliveryPaceTest, CommandsGoOutAtTheRate) {
     EXPECT_EQ(Deliver(options), Delivery::Ending::Done);
 
     const microseconds first = lan.units.front().commands.front();
-    for (std::size_t i = 0; i < lan.units.size(); ++i) {
-        ASSERT_EQ(lan.units[i].commands.size(), 1U) << i;
-        EXPECT_EQ(lan.units[i].commands.front() - first, static_cast<int>(i) * GetParam().apart)
-            << i;
+    std::vector<long long> times;
+    for (const FakeUnits::Unit& unit : lan.units) {
+        ASSERT_EQ(unit.commands.size(), 1U) << unit.id;
+        times.push_back(
+            std::chrono::duration_cast<milliseconds>(unit.commands.front() - first).count());
     }
+    EXPECT_EQ(times, GetParam().times);
 }
 
+// A burst of slots goes together, as many as a small unit safely takes back to back: four
+// datagrams, shared by the interfaces the commands go out on.
 INSTANTIATE_TEST_SUITE_P(
     Rates, DeliveryPaceTest,
-    testing::Values(Pace{"Given", 50, 2, milliseconds(20)},
+    testing::Values(Pace{"Given", 50, 2, {0, 80, 80, 80}},
                     // A thousand datagrams a second for each unit, shared by the interfaces
                     // the commands go out on: only those the units were heard on.
-                    Pace{"DefaultFromOneInterface", std::nullopt, 1, milliseconds(1)},
-                    Pace{"DefaultFromOneOfTwoInterfaces", std::nullopt, 2, milliseconds(1)}),
+                    Pace{"DefaultFromOneInterface", std::nullopt, 1, {0, 4, 4, 4}},
+                    Pace{"DefaultFromOneOfTwoInterfaces", std::nullopt, 2, {0, 4, 4, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeliveryTest, UnitThatLostTheProbeIsHeardOnTheNextAndNotSentAgain) {
