@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ struct WatchRow {
     std::vector<std::string> lastEvents;  // of the last run
     std::size_t present;                  // after it
 };
+
+void PrintTo(const WatchRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class UnitWatchTest : public testing::TestWithParam<WatchRow> {};
 
