@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,9 +14,9 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "BenchCommandLine.h"
 #include "ExitCodes.h"
 #include "MeasuredRun.h"
 #include "NetnsGuard.h"
@@ -27,15 +26,13 @@ namespace {
 namespace fs = std::filesystem;
 using quernet::bench::Measured;
 
-constexpr const char* USAGE =
-    "Usage: cli_apply --units N -- QUERNET_CLI APPLY_REFERENCE\n"
-    "Inside a simulated LAN whose unitsim answers for N units (--count N, addresses "
-    "10.200.x.y/16),\n"
-    "runs QUERNET_CLI apply --json with a plan that moves every unit to 10.201.x.y, then again;\n"
-    "then APPLY_REFERENCE (the burst-once apply) with the plan back to 10.200.x.y, then again.\n"
-    "Prints for each run: exit status, results, commands the units heard (from $NETLAB_LOG),\n"
-    "rounds, seconds to the last result, CPU seconds and peak memory. Exit 1 unless quernet-cli\n"
-    "verified every line and the second run sent nothing.\n";
+constexpr const char* ABOUT =
+    "Inside a simulated LAN whose unitsim answers for N units (--count N, addresses\n"
+    "10.200.x.y/16), runs QUERNET_CLI apply --json with a plan that moves every unit to\n"
+    "10.201.x.y, then again; then APPLY_REFERENCE (the burst-once apply) with the plan back to\n"
+    "10.200.x.y, then again. Prints for each run: exit status, results, commands the units heard\n"
+    "(from $NETLAB_LOG), rounds, seconds to the last result, CPU seconds and peak memory. Exit 1\n"
+    "unless quernet-cli verified every line and the second run sent nothing.";
 
 /// A plan of N units of unitsim --count: unit i at 10.`net`.x.y/16, each address its own.
 std::string Plan(int units, int net) {
@@ -108,14 +105,21 @@ void Print(int units, const char* what, const Figures& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    CLI::App app{ABOUT, "cli_apply"};
     long units = 0;
-    if (argc == 6 && std::string_view(argv[1]) == "--units" && std::string_view(argv[3]) == "--") {
-        const std::string_view value = argv[2];
-        std::from_chars(value.data(), value.data() + value.size(), units);
+    std::vector<std::string> programs;
+    app.add_option("--units", units, "Units the simulated LAN holds")
+        ->required()
+        ->check(CLI::Range(1L, 0xFFFFL));
+    app.add_option("QUERNET_CLI APPLY_REFERENCE", programs, "The two programs, after --")
+        ->required()
+        ->expected(2);
+    if (const auto status = quernet::bench::ParseCommandLine(app, argc, argv)) {
+        return *status;
     }
     const char* log = std::getenv("NETLAB_LOG");
-    if (units <= 0 || units > 0xFFFF || log == nullptr) {
-        std::cerr << USAGE;
+    if (log == nullptr) {
+        std::cerr << "cli_apply: runs inside tools/netlab/netlab, which sets NETLAB_LOG\n";
         return quernet::EXIT_USAGE;
     }
     if (!quernet::InPrivateNetworkNamespace()) {
@@ -132,8 +136,8 @@ int main(int argc, char** argv) {
     const int n = static_cast<int>(units);
     std::size_t offset = 0;
     CommandsHeard(log, offset);
-    const std::vector<std::string> apply{argv[4], "apply", "--json", moved};
-    const std::vector<std::string> reference{argv[5], back};
+    const std::vector<std::string> apply{programs[0], "apply", "--json", moved};
+    const std::vector<std::string> reference{programs[1], back};
     const Figures first = Measure(apply, log, offset);
     Print(n, "quernet-cli apply", first);
     const Figures again = Measure(apply, log, offset);

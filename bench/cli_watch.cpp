@@ -4,27 +4,25 @@
 // run: a new `quernet-cli find --json --wait 2` after each other for as long, as a script would
 // poll.
 
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "BenchCommandLine.h"
 #include "ExitCodes.h"
 #include "NetnsGuard.h"
 #include "RunProgram.h"
 
 namespace {
 
-constexpr const char* USAGE =
-    "Usage: cli_watch --units N [--seconds S] -- QUERNET_CLI\n"
-    "Runs QUERNET_CLI watch --json for S seconds (default 60) inside a simulated LAN of N units,\n"
-    "then QUERNET_CLI find --json --wait 2 after each other for as long, and prints the CPU\n"
-    "seconds of each per hour. Exit 1 unless watch told N units appearing and ended with 0.\n";
+constexpr const char* ABOUT =
+    "Runs QUERNET_CLI watch --json for S seconds inside a simulated LAN of N units, then\n"
+    "QUERNET_CLI find --json --wait 2 after each other for as long, and prints the CPU seconds\n"
+    "of each per hour. Exit 1 unless watch told N units appearing and ended with 0.";
 
 using Clock = std::chrono::steady_clock;
 
@@ -82,35 +80,24 @@ Cost Finds(const std::string& cli, int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    CLI::App app{ABOUT, "cli_watch"};
     long units = 0;
     long seconds = 60;
-    int first = argc;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--") {
-            first = i + 1;
-            break;
-        }
-        if (i + 1 >= argc) {
-            break;
-        }
-        const std::string_view value = argv[++i];
-        long* number = option == "--units" ? &units : option == "--seconds" ? &seconds : nullptr;
-        if (number == nullptr ||
-            std::from_chars(value.data(), value.data() + value.size(), *number).ec != std::errc{}) {
-            units = 0;  // the usage below
-            break;
-        }
-    }
-    if (units <= 0 || seconds <= 0 || first + 1 != argc) {
-        std::cerr << USAGE;
-        return quernet::EXIT_USAGE;
+    std::string cli;
+    app.add_option("--units", units, "Units the simulated LAN holds")
+        ->required()
+        ->check(CLI::PositiveNumber);
+    app.add_option("--seconds", seconds, "How long each is measured")
+        ->capture_default_str()
+        ->check(CLI::Range(1L, 86400L));
+    app.add_option("QUERNET_CLI", cli, "The program, after --")->required();
+    if (const auto status = quernet::bench::ParseCommandLine(app, argc, argv)) {
+        return *status;
     }
     if (!quernet::InPrivateNetworkNamespace()) {
         std::cerr << quernet::NetnsRefusal("cli_watch");
         return quernet::EXIT_NO_NAMESPACE;
     }
-    const std::string cli = argv[first];
     const Cost watch = Watch(cli, static_cast<int>(seconds));
     const Cost finds = Finds(cli, static_cast<int>(seconds));
     std::printf("units=%ld seconds=%ld\n", units, seconds);
