@@ -2,6 +2,8 @@
 // The command line of a benchmark program, read by CLI11 as quernet-cli's is.
 
 #include <CLI/CLI.hpp>
+#include <exception>
+#include <iostream>
 #include <optional>
 
 #include "ExitCodes.h"
@@ -16,6 +18,18 @@ inline std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv)
         return std::nullopt;
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : EXIT_USAGE;
+    }
+}
+
+/// Runs `body`, the whole of a benchmark's main: an exception that escapes it (memory that ran
+/// out, an option defined twice) is told and ends the program with EXIT_FAILED, not an abort.
+template <class Body>
+int Guarded(const char* program, Body body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        std::cerr << program << ": " << e.what() << '\n';
+        return EXIT_FAILED;
     }
 }
 

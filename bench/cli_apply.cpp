@@ -102,9 +102,7 @@ void Print(int units, const char* what, const Figures& f) {
     std::fflush(stdout);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     CLI::App app{ABOUT, "cli_apply"};
     long units = 0;
     std::vector<std::string> programs;
@@ -148,4 +146,10 @@ int main(int argc, char** argv) {
     const bool converged =
         first.run.exit == 0 && first.tally.verified == units && again.commands == 0;
     return converged ? 0 : quernet::EXIT_FAILED;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return quernet::bench::Guarded("cli_apply", [&] { return Run(argc, argv); });
 }

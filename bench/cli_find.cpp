@@ -38,9 +38,7 @@ double Ms(quernet::bench::Measured::Seconds time) {
     return std::chrono::duration<double, std::milli>(time).count();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     CLI::App app{ABOUT, "cli_find"};
     long expect = 0;
     long windowMs = 3000;
@@ -87,4 +85,10 @@ int main(int argc, char** argv) {
         Ms(run.lastLine) - static_cast<double>(windowMs));
     const bool complete = exit == 0 && invalid == 0 && static_cast<long>(units.size()) == expect;
     return complete ? 0 : quernet::EXIT_FAILED;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return quernet::bench::Guarded("cli_find", [&] { return Run(argc, argv); });
 }

@@ -77,9 +77,7 @@ Cost Finds(const std::string& cli, int seconds) {
     return cost;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     CLI::App app{ABOUT, "cli_watch"};
     long units = 0;
     long seconds = 60;
@@ -111,4 +109,10 @@ int main(int argc, char** argv) {
         finds.cpuSeconds, finds.wallSeconds, finds.PerHour(), finds.runs, finds.exit);
     // The summary is the last line; every unit appeared once before it.
     return watch.exit == 0 && watch.lines == units + 1 ? 0 : quernet::EXIT_FAILED;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return quernet::bench::Guarded("cli_watch", [&] { return Run(argc, argv); });
 }
