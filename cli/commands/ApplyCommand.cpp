@@ -14,7 +14,6 @@
 #include "Refusal.h"
 #include "ShownText.h"
 #include "Subcommands.h"
-#include "TargetedFind.h"
 
 namespace quernet::cli {
 namespace {
@@ -25,7 +24,8 @@ namespace {
 /// that no new address is in use. The target of each line (null: not found), or the status to
 /// end with.
 std::variant<std::vector<const FoundUnit*>, ExitStatus> CheckBeforeSending(
-    Session& session, const ApplyRequest& request, const Plan& plan, const Discovery& discovery) {
+    Session& session, const ApplyRequest& request, const Plan& plan, const Discovery& discovery,
+    LinkCheck& link) {
     const std::string source = ShownUtf8(request.plan);
     const UnitIndex index(discovery.units);
     std::vector<const FoundUnit*> targets;
@@ -59,7 +59,7 @@ std::variant<std::vector<const FoundUnit*>, ExitStatus> CheckBeforeSending(
                          : ExitStatus::BadPlan;
     }
     if (RefuseAddressesInUse(session, "apply", plan.changes, targets, discovery.units, source,
-                             request.force)) {
+                             request.force, link)) {
         session.err << PROGRAM << ": apply: an address is in use; nothing was sent\n";
         return ExitStatus::InUse;
     }
@@ -80,16 +80,12 @@ ExitStatus Apply(Session& session, const ApplyRequest& request) {
         return ExitStatus::BadPlan;
     }
 
-    std::vector<const Change*> changes;
-    for (const Change& change : plan.changes) {
-        changes.push_back(&change);
-    }
-    const Discovery discovery =
-        TargetedFind(session, changes, ListensWholeWindow(plan.changes, request.force));
+    LinkCheck link(session.link);
+    const Discovery discovery = FindBeforeChecking(session, plan.changes, request.force, link);
     if (discovery.result == FindResult::Failed) {
         return ExitStatus::NetworkFailure;
     }
-    const auto checked = CheckBeforeSending(session, request, plan, discovery);
+    const auto checked = CheckBeforeSending(session, request, plan, discovery, link);
     if (const auto* status = std::get_if<ExitStatus>(&checked)) {
         return *status;
     }

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include "EndpointSet.h"
 #include "ShownText.h"
+#include "TargetedFind.h"
 
 namespace quernet::cli {
 
@@ -57,6 +59,18 @@ std::variant<Plan, ExitStatus> ReadPlanFile(Session& session, std::string_view s
         return ExitStatus::BadPlan;
     }
     return plan;
+}
+
+Discovery FindBeforeChecking(Session& session, std::span<const Change> changes,
+                             std::span<const std::string> forced, LinkCheck& link) {
+    std::vector<const Change*> awaited;
+    for (const Change& change : changes) {
+        awaited.push_back(&change);
+    }
+    return TargetedFind(session, awaited, ListensWholeWindow(changes, forced),
+                        [changes, &link](std::span<const FoundUnit> heard) {
+                            link.ProbeAhead(ProbesAhead(changes, heard));
+                        });
 }
 
 void TellNoTarget(Session& session, const Change& change, const Target& target,

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <variant>
 
+#include "AddressUse.h"
 #include "Change.h"
+#include "Discover.h"
 #include "ExitCodes.h"
 #include "Plan.h"
 #include "Session.h"
@@ -26,6 +28,12 @@ std::optional<ExitStatus> UnknownInterface(Session& session, std::span<const std
 /// status to end with (Usage: unreadable, BadPlan: errors).
 std::variant<Plan, ExitStatus> ReadPlanFile(Session& session, std::string_view subcommand,
                                             const std::string& path);
+
+/// The find before the checks of `changes` (TargetedFind): it listens its whole window where an
+/// address in use must be found, and as soon as each unit has answered, `link` begins the probes
+/// for their new addresses, whose wait then passes while the find listens on.
+Discovery FindBeforeChecking(Session& session, std::span<const Change> changes,
+                             std::span<const std::string> forced, LinkCheck& link);
 
 /// Tells the user why `change` has no single target; `where` begins the line.
 void TellNoTarget(Session& session, const Change& change, const Target& target,

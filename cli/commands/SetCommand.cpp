@@ -12,7 +12,6 @@
 #include "Refusal.h"
 #include "ShownText.h"
 #include "Subcommands.h"
-#include "TargetedFind.h"
 #include "UnitOutput.h"
 
 namespace quernet::cli {
@@ -62,9 +61,8 @@ ExitStatus Set(Session& session, const SetRequest& request) {
         session.err << PROGRAM << ": set: nothing was sent\n";
         return ExitStatus::Usage;
     }
-    const Change* changes[] = {&change};
-    const Discovery discovery =
-        TargetedFind(session, changes, ListensWholeWindow({&change, 1}, request.force));
+    LinkCheck link(session.link);
+    const Discovery discovery = FindBeforeChecking(session, {&change, 1}, request.force, link);
     if (discovery.result == FindResult::Failed) {
         return ExitStatus::NetworkFailure;
     }
@@ -76,7 +74,7 @@ ExitStatus Set(Session& session, const SetRequest& request) {
         return target.match == Match::Ambiguous ? ExitStatus::Ambiguous : ExitStatus::NotFound;
     }
     if (RefuseAddressesInUse(session, "set", {&change, 1}, {&target.unit, 1}, discovery.units,
-                             source, request.force)) {
+                             source, request.force, link)) {
         session.err << PROGRAM << ": set: an address is in use; nothing was sent\n";
         return ExitStatus::InUse;
     }

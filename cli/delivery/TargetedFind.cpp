@@ -2,8 +2,9 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "UnitFields.h"
 #include "UnitIndex.h"
@@ -19,15 +20,29 @@ std::string Key(std::string_view id, bool secondInterface) {
 /// The unit interfaces a find waits for, and when it probes again.
 class Awaited {
   public:
-    Awaited(std::span<const Change* const> changes, bool wholeWindow) : wholeWindow_(wholeWindow) {
-        for (const Change* change : changes) {
-            missing_.insert(Key(change->id, change->secondInterface));
+    Awaited(std::span<const Change* const> changes, bool wholeWindow, AllHeard allHeard)
+        : wholeWindow_(wholeWindow), allHeard_(std::move(allHeard)), heard_(changes.size()) {
+        for (std::size_t i = 0; i < changes.size(); ++i) {
+            missing_[Key(changes[i]->id, changes[i]->secondInterface)].push_back(i);
         }
     }
 
-    void Heard(const std::string& row) {
+    void Heard(const std::string& row, const ReplyOrigin& origin) {
+        if (missing_.empty()) {
+            return;
+        }
         const UnitFields fields = CutUnitRow(row);
-        missing_.erase(Key(fields.id, fields.idx == "2"));
+        const auto awaited = missing_.find(Key(fields.id, fields.idx == "2"));
+        if (awaited == missing_.end()) {
+            return;
+        }
+        for (const std::size_t change : awaited->second) {
+            heard_[change] = FoundUnit{row, origin.via.name, origin.via.address, origin.from};
+        }
+        missing_.erase(awaited);
+        if (missing_.empty() && allHeard_) {
+            allHeard_(heard_);
+        }
     }
 
     AfterPass After(int pass, std::size_t replies) {
@@ -50,17 +65,22 @@ class Awaited {
 
   private:
     bool wholeWindow_;
-    std::unordered_set<std::string> missing_;
+    AllHeard allHeard_;
+    std::unordered_map<std::string, std::vector<std::size_t>> missing_;  // key: the changes
+    std::vector<FoundUnit> heard_;  // for each change, its unit interface once heard
     int lastProbe_ = -1;  // the pass after which the last probe went out; the first goes before
     int probes_ = 1;
 };
 
 }  // namespace
 
-Discovery TargetedFind(Session& session, std::span<const Change* const> changes, bool wholeWindow) {
-    Awaited awaited(changes, wholeWindow);
+Discovery TargetedFind(Session& session, std::span<const Change* const> changes, bool wholeWindow,
+                       AllHeard allHeard) {
+    Awaited awaited(changes, wholeWindow, std::move(allHeard));
     FindOptions options;
-    options.onRow = [&awaited](const std::string& row, const ReplyOrigin&) { awaited.Heard(row); };
+    options.onRow = [&awaited](const std::string& row, const ReplyOrigin& origin) {
+        awaited.Heard(row, origin);
+    };
     options.afterPass = [&awaited](int pass, std::size_t replies) {
         return awaited.After(pass, replies);
     };

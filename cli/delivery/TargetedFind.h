@@ -5,6 +5,7 @@
 // that a unit that answers late is heard as it would be there, and longer only where a LAN
 // answers so slowly that the window held too few probes for a unit that loses some.
 
+#include <functional>
 #include <span>
 
 #include "Change.h"
@@ -26,10 +27,14 @@ inline constexpr int PROBES_BEFORE_GIVING_UP = 5;
 /// The longest a find goes on (passes), however slowly the replies come.
 inline constexpr int MAX_PASSES = 4 * FIND_PASSES;
 
+/// Told once, during the find, when every unit interface of the changes has answered: the one
+/// heard for each change, in the changes' order.
+using AllHeard = std::function<void(std::span<const FoundUnit> heard)>;
+
 /// Every unit interface heard, as Discover gives them; the ones of `changes` are known to have
 /// answered when the run ends before its window. `wholeWindow`: it does not end before the window
 /// even then, so that every unit that answers "Find" is heard (what addresses are in use).
 Discovery TargetedFind(Session& session, std::span<const Change* const> changes,
-                       bool wholeWindow = false);
+                       bool wholeWindow = false, AllHeard allHeard = {});
 
 }  // namespace quernet::cli

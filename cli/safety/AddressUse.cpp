@@ -59,6 +59,59 @@ std::string InUseText(Ipv4Address address, std::span<const std::string> holders)
 
 }  // namespace
 
+void LinkCheck::ProbeAhead(std::vector<ProbeTarget> targets) {
+    if (link_ == nullptr || targets.empty() || ahead_.valid()) {
+        return;
+    }
+    aheadTargets_ = targets;
+    ahead_ = link_->StartProbes(std::move(targets), ADDRESS_PROBE_WAIT);
+}
+
+void LinkCheck::TakeAhead() {
+    if (!ahead_.valid()) {
+        return;
+    }
+    const ProbeReport report = ahead_.get();
+    if (report.probing == Probing::NotPermitted) {
+        state_ = State::NotPermitted;
+        return;
+    }
+    for (std::size_t i = 0; i < aheadTargets_.size() && i < report.answers.size(); ++i) {
+        aheadAnswers_.try_emplace({aheadTargets_[i].interface, aheadTargets_[i].address},
+                                  report.answers[i]);
+    }
+}
+
+std::optional<std::vector<ProbeAnswer>> LinkCheck::Answers(std::span<const ProbeTarget> targets) {
+    TakeAhead();
+    std::vector<ProbeAnswer> answers(targets.size());
+    std::vector<ProbeTarget> rest;
+    std::vector<std::size_t> restAt;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const auto ahead = aheadAnswers_.find({targets[i].interface, targets[i].address});
+        if (ahead != aheadAnswers_.end()) {
+            answers[i] = ahead->second;
+        } else {
+            rest.push_back(targets[i]);
+            restAt.push_back(i);
+        }
+    }
+    if (state_ != State::Probing) {
+        return std::nullopt;
+    }
+    if (!rest.empty()) {
+        const ProbeReport report = link_->ProbeAddresses(rest, ADDRESS_PROBE_WAIT);
+        if (report.probing == Probing::NotPermitted) {
+            state_ = State::NotPermitted;
+            return std::nullopt;
+        }
+        for (std::size_t r = 0; r < rest.size() && r < report.answers.size(); ++r) {
+            answers[restAt[r]] = report.answers[r];
+        }
+    }
+    return answers;
+}
+
 std::vector<std::optional<std::string>> LinkCheck::Holders(std::span<const ProbeTarget> targets) {
     std::vector<std::optional<std::string>> holders(targets.size());
     if (targets.empty()) {
@@ -71,13 +124,12 @@ std::vector<std::optional<std::string>> LinkCheck::Holders(std::span<const Probe
     if (state_ != State::Probing) {
         return holders;
     }
-    const ProbeReport report = link_->ProbeAddresses(targets, ADDRESS_PROBE_WAIT);
-    if (report.probing == Probing::NotPermitted) {
-        state_ = State::NotPermitted;
+    const auto answers = Answers(targets);
+    if (!answers) {
         return holders;
     }
-    for (std::size_t i = 0; i < targets.size() && i < report.answers.size(); ++i) {
-        const ProbeAnswer& answer = report.answers[i];
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const ProbeAnswer& answer = (*answers)[i];
         if (answer.outcome == ProbeOutcome::InUse) {
             holders[i] = MacText(answer.holder);
         } else if (answer.outcome != ProbeOutcome::Free) {
@@ -198,13 +250,24 @@ bool RefuseAddressesInUse(Session& session, std::string_view subcommand,
                           std::span<const Change> changes,
                           std::span<const FoundUnit* const> targets,
                           std::span<const FoundUnit> units, std::string_view source,
-                          std::span<const std::string> forced) {
+                          std::span<const std::string> forced, LinkCheck& link) {
     const std::vector<LocalInterface> computer = ComputerInterfaces(session.sockets);
     const AddressBook book(units, computer);
-    LinkCheck link(session.link);
     const std::vector<Refusal> inUse = AddressesInUse(changes, targets, book, link, source);
     link.Tell(session.err, subcommand);
     return TellRefusals(session.err, inUse, forced);
+}
+
+std::vector<ProbeTarget> ProbesAhead(std::span<const Change> changes,
+                                     std::span<const FoundUnit> heard) {
+    std::vector<ProbeTarget> probes;
+    for (std::size_t i = 0; i < changes.size() && i < heard.size(); ++i) {
+        const auto address = ParseUnitAddress(changes[i].addresses.ip);
+        if (!changes[i].dhcp && address && ReportedIp(heard[i]) != address) {
+            probes.push_back({heard[i].via, *address});
+        }
+    }
+    return probes;
 }
 
 bool ListensWholeWindow(std::span<const Change> changes, std::span<const std::string> forced) {

@@ -5,11 +5,14 @@
 // of a range, found the same way.
 
 #include <cstddef>
+#include <future>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "AddressBook.h"
@@ -28,9 +31,14 @@ class LinkCheck {
     /// `link` null: this program cannot probe here.
     explicit LinkCheck(Link* link) : link_(link) {}
 
+    /// Begins probing `targets` now, so that the probes' wait passes while the caller goes on
+    /// (the find that tells which addresses units hold). Holders takes its answers from these
+    /// where they cover its targets.
+    void ProbeAhead(std::vector<ProbeTarget> targets);
+
     /// For each target, the hardware address of the host that answered for it; none where
-    /// nobody did, or where it could not be probed. All at once; nothing once probing was not
-    /// permitted.
+    /// nobody did, or where it could not be probed. All at once (those that the probes ahead did
+    /// not cover); nothing once probing was not permitted.
     std::vector<std::optional<std::string>> Holders(std::span<const ProbeTarget> targets);
 
     /// Says what kept the link from being probed and how to have it probed, and each interface
@@ -40,8 +48,17 @@ class LinkCheck {
   private:
     enum class State { Probing, NotPermitted, NoProbe };
 
+    /// The answer to each target, from the probes ahead or probed now; none when probing was
+    /// not permitted.
+    std::optional<std::vector<ProbeAnswer>> Answers(std::span<const ProbeTarget> targets);
+    /// The answers of the probes ahead, once they have come.
+    void TakeAhead();
+
     Link* link_;
     State state_ = State::Probing;
+    std::vector<ProbeTarget> aheadTargets_;
+    std::future<ProbeReport> ahead_;
+    std::map<std::pair<std::string, Ipv4Address>, ProbeAnswer> aheadAnswers_;
     bool asked_ = false;                 // a probe was asked for
     std::vector<std::string> unprobed_;  // "tun0 (why)", each interface once
 };
@@ -64,6 +81,12 @@ std::vector<Refusal> AddressesInUse(std::span<const Change> changes,
                                     const AddressBook& book, LinkCheck& link,
                                     std::string_view source);
 
+/// The probes AddressesInUse will most likely ask for, from what a find has heard so far: each
+/// new fixed address of `changes` on the interface its unit answered on (`heard`, in the changes'
+/// order), where that unit does not report it already.
+std::vector<ProbeTarget> ProbesAhead(std::span<const Change> changes,
+                                     std::span<const FoundUnit> heard);
+
 /// Whether the find before sending must hear every unit for its whole window: a fixed address
 /// is refused when another unit reports it, unless address-in-use is forced.
 bool ListensWholeWindow(std::span<const Change> changes, std::span<const std::string> forced);
@@ -74,6 +97,6 @@ bool RefuseAddressesInUse(Session& session, std::string_view subcommand,
                           std::span<const Change> changes,
                           std::span<const FoundUnit* const> targets,
                           std::span<const FoundUnit> units, std::string_view source,
-                          std::span<const std::string> forced);
+                          std::span<const std::string> forced, LinkCheck& link);
 
 }  // namespace quernet::cli

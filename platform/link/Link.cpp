@@ -15,4 +15,11 @@ std::string MacText(const MacAddress& mac) {
     return text;
 }
 
+std::future<ProbeReport> Link::StartProbes(std::vector<ProbeTarget> targets,
+                                           std::chrono::milliseconds wait) {
+    std::promise<ProbeReport> report;
+    report.set_value(ProbeAddresses(targets, wait));
+    return report.get_future();
+}
+
 }  // namespace quernet

@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <span>
 #include <string>
@@ -141,6 +142,12 @@ class Link {
     /// interface table's to tell. Duplicate targets get the same answer.
     virtual ProbeReport ProbeAddresses(std::span<const ProbeTarget> targets,
                                        std::chrono::milliseconds wait) = 0;
+
+    /// ProbeAddresses begun now for a caller with other work to do while the probes wait for
+    /// their answers (a find): the report is the future's. Probes at once unless a link can
+    /// probe beside its caller.
+    virtual std::future<ProbeReport> StartProbes(std::vector<ProbeTarget> targets,
+                                                 std::chrono::milliseconds wait);
 
     /// Opens a TCP connection to `address`:`port` within `timeout`, and closes it again.
     virtual TcpAttempt ConnectTcp(Ipv4Address address, std::uint16_t port,

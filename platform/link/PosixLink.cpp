@@ -1,6 +1,7 @@
 #include "PosixLink.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "ArpProbes.h"
 #include "TcpConnection.h"
@@ -14,6 +15,12 @@ RouteLookup PosixLink::RouteTo(Ipv4Address destination, Ipv4Address source) {
 ProbeReport PosixLink::ProbeAddresses(std::span<const ProbeTarget> targets,
                                       std::chrono::milliseconds wait) {
     return ProbeArp(targets, wait);
+}
+
+std::future<ProbeReport> PosixLink::StartProbes(std::vector<ProbeTarget> targets,
+                                                std::chrono::milliseconds wait) {
+    return std::async(std::launch::async,
+                      [targets = std::move(targets), wait] { return ProbeArp(targets, wait); });
 }
 
 TcpAttempt PosixLink::ConnectTcp(Ipv4Address address, std::uint16_t port,

@@ -12,6 +12,9 @@ class PosixLink final : public Link {
     RouteLookup RouteTo(Ipv4Address destination, Ipv4Address source) override;
     ProbeReport ProbeAddresses(std::span<const ProbeTarget> targets,
                                std::chrono::milliseconds wait) override;
+    /// The probes run on a thread of their own: they touch nothing of this object's.
+    std::future<ProbeReport> StartProbes(std::vector<ProbeTarget> targets,
+                                         std::chrono::milliseconds wait) override;
     TcpAttempt ConnectTcp(Ipv4Address address, std::uint16_t port,
                           std::chrono::milliseconds timeout) override;
 

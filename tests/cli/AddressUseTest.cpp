@@ -183,6 +183,50 @@ INSTANTIATE_TEST_SUITE_P(
                  "quernet-cli: apply: the link of eth0 (it carries no ARP) was not probed\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LinkCheck, AnswersFromTheProbesAheadAndProbesOnlyWhatTheyDidNotCover) {
+    FakeLink link;
+    link.holders[{"eth0", Ipv4(10, 0, 0, 77)}] = HOST_MAC;
+    link.holders[{"eth1", Ipv4(10, 0, 0, 20)}] = HOST_MAC;
+    LinkCheck check(&link);
+    check.ProbeAhead({{"eth0", Ipv4(10, 0, 0, 77)}, {"eth0", Ipv4(10, 0, 0, 20)}});
+    EXPECT_EQ(check.Holders(std::vector<ProbeTarget>{{"eth0", Ipv4(10, 0, 0, 20)},
+                                                     {"eth1", Ipv4(10, 0, 0, 20)},
+                                                     {"eth0", Ipv4(10, 0, 0, 77)}}),
+              (std::vector<std::optional<std::string>>{std::nullopt, MacText(HOST_MAC),
+                                                       MacText(HOST_MAC)}));
+    EXPECT_EQ(link.log,
+              (std::vector<std::string>{"probe eth0 10.0.0.77, eth0 10.0.0.20 within 1000ms",
+                                        "probe eth1 10.0.0.20 within 1000ms"}));
+}
+
+TEST(LinkCheck, ProbesAheadThatMayNotBeSentAreToldOnlyOnceAnAddressIsAskedFor) {
+    FakeLink link;
+    link.probesPermitted = false;
+    LinkCheck check(&link);
+    check.ProbeAhead({{"eth0", Ipv4(10, 0, 0, 20)}});
+    std::ostringstream before;
+    check.Tell(before, "set");
+    EXPECT_EQ(before.str(), "");
+    EXPECT_EQ(check.Holders(std::vector<ProbeTarget>{{"eth0", Ipv4(10, 0, 0, 21)}}),
+              std::vector<std::optional<std::string>>(1));
+    EXPECT_EQ(link.log.size(), 1U) << "tried again after it was not permitted";
+    std::ostringstream after;
+    check.Tell(after, "set");
+    EXPECT_TRUE(after.str().find("that needs root") != std::string::npos) << after.str();
+}
+
+TEST(ProbesAhead, EachNewFixedAddressOnTheInterfaceItsUnitAnsweredOn) {
+    FoundUnit elsewhere = Unit("5E6F70", '0', "10.0.0.12");
+    elsewhere.via = "eth1";
+    const std::vector<FoundUnit> heard{LAN[0], elsewhere, LAN[2], LAN[0]};
+    const std::vector<Change> changes{Fixed("0A1B2C", "10.0.0.20"), Fixed("5E6F70", "10.0.0.21"),
+                                      Fixed("3C4D5E", "10.0.0.57"), Dhcp("0A1B2C")};
+    EXPECT_EQ(
+        cli::ProbesAhead(changes, heard),
+        (std::vector<ProbeTarget>{{"eth0", Ipv4(10, 0, 0, 20)}, {"eth1", Ipv4(10, 0, 0, 21)}}))
+        << "its own address kept and DHCP are not probed";
+}
+
 TEST(TakeFreeAddresses, ProbesEachCandidateOnEveryLinkAndAgainForThoseAHostHolds) {
     FakeLink link;
     link.holders[{"eth1", Ipv4(10, 0, 0, 101)}] = HOST_MAC;

@@ -789,6 +789,13 @@ TEST_F(CliTest, ApplyProbesEveryNewAddressAtOnceAndRefusesOneAHostAnswers) {
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(sockets.Lines("probe"),
               std::vector<std::string>{"probe eth0 10.0.0.77, eth0 10.0.0.78 within 1000ms"});
+    // Begun as soon as both units had answered, while the find listened out its window.
+    const auto probed =
+        std::find_if(sockets.log.begin(), sockets.log.end(),
+                     [](const std::string& line) { return line.starts_with("probe"); });
+    EXPECT_TRUE(std::none_of(sockets.log.begin(), probed, [](const std::string& line) {
+        return line.starts_with("close");
+    })) << "probed after the find";
     EXPECT_TRUE(Has(err.str(), plan + ":2:10: address-in-use: 10.0.0.77 is in use by the host "
                                       "with hardware address 02:00:0a:00:00:4d on the link of "
                                       "eth0"))

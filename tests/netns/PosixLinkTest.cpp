@@ -302,6 +302,20 @@ TEST_F(PosixLinkProbeTest, TwoInterfacesOfThisComputerOnOneLinkDoNotHoldWhatBoth
                                                   ProbeAnswer{ProbeOutcome::Free, {}, 0}}));
 }
 
+TEST_F(PosixLinkProbeTest, ProbesStartedAheadAnswerWhileTheCallerProbesToo) {
+    PeerHolds("10.78.0.50/24");
+    std::future<ProbeReport> ahead =
+        link.StartProbes({{"la", THERE}, {"la", Ipv4(10, 78, 0, 77)}}, ADDRESS_PROBE_WAIT);
+    const ProbeReport meanwhile = Probe({{"la", Ipv4(10, 78, 0, 50)}, {"la", Ipv4(10, 78, 0, 78)}});
+    const ProbeReport report = ahead.get();
+
+    const ProbeAnswer inUse{ProbeOutcome::InUse, holder, 0};
+    const ProbeAnswer free{ProbeOutcome::Free, {}, 0};
+    EXPECT_EQ(report.probing, Probing::Done);
+    EXPECT_THAT(report.answers, ElementsAreArray({inUse, free}));
+    EXPECT_THAT(meanwhile.answers, ElementsAreArray({inUse, free}));
+}
+
 TEST_F(PosixLinkProbeTest, ThousandsOfAddressesAreProbedInOneWait) {
     constexpr std::size_t TARGETS = 4000;
     std::vector<ProbeTarget> targets;
