@@ -8,10 +8,15 @@
 namespace quernet {
 namespace {
 
+using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-std::string Ms(milliseconds ms) {
-    return std::to_string(ms.count()) + "ms";
+/// "100ms", or "200us" for a time that is not a whole number of milliseconds.
+std::string TimeText(microseconds t) {
+    if (t % milliseconds{1} == microseconds{0}) {
+        return std::to_string(std::chrono::duration_cast<milliseconds>(t).count()) + "ms";
+    }
+    return std::to_string(t.count()) + "us";
 }
 
 }  // namespace
@@ -24,12 +29,12 @@ void FakeSockets::ShortSend(int nth, long bytes) {
     script_[{Call::SendTo, nth}] = Outcome{0, bytes};
 }
 
-void FakeSockets::Queue(std::size_t endpoint, std::string datagram, milliseconds delay,
+void FakeSockets::Queue(std::size_t endpoint, std::string datagram, microseconds delay,
                         Ipv4Address from) {
-    const milliseconds arrival = now_ + delay;
+    const microseconds arrival = now_ + delay;
     const auto after =
         std::upper_bound(queued_.begin(), queued_.end(), arrival,
-                         [](milliseconds t, const Datagram& d) { return t < d.arrival; });
+                         [](microseconds t, const Datagram& d) { return t < d.arrival; });
     queued_.insert(after, Datagram{endpoint, std::move(datagram), arrival, from});
 }
 
@@ -167,8 +172,6 @@ long FakeSockets::RecvFrom(SocketHandle s, std::span<char> buffer, Ipv4Address& 
 
 std::chrono::microseconds FakeSockets::WaitReadable(std::span<const SocketHandle> sockets,
                                                     std::chrono::microseconds pause) {
-    // The fake's clock counts whole milliseconds, as every pause it is given does.
-    const milliseconds timeout = std::chrono::ceil<milliseconds>(pause);
     std::string line = "wait";
     std::vector<const SocketState*> watched;
     for (const SocketHandle s : sockets) {
@@ -178,24 +181,24 @@ std::chrono::microseconds FakeSockets::WaitReadable(std::span<const SocketHandle
             watched.push_back(&it->second);
         }
     }
-    line += ' ' + Ms(timeout);
+    line += ' ' + TimeText(pause);
     const auto arrivesAt = [&](const Datagram& d) {
         return std::any_of(watched.begin(), watched.end(),
                            [&](const SocketState* w) { return w->endpoint == d.endpoint; });
     };
-    milliseconds left{0};
-    if (timeout > milliseconds{0}) {
+    microseconds left{0};
+    if (pause > microseconds{0}) {
         // queued_ is in order of arrival: the first one for a watched socket decides.
         const auto next = std::find_if(queued_.begin(), queued_.end(), arrivesAt);
-        if (next != queued_.end() && next->arrival < now_ + timeout) {
-            const milliseconds woke = std::max(now_, next->arrival);
-            left = timeout - (woke - now_);
+        if (next != queued_.end() && next->arrival < now_ + pause) {
+            const microseconds woke = std::max(now_, next->arrival);
+            left = pause - (woke - now_);
             now_ = woke;
         } else {
-            now_ += timeout;
+            now_ += pause;
         }
     }
-    log.push_back(line + " left " + Ms(left));
+    log.push_back(line + " left " + TimeText(left));
     return left;
 }
 

@@ -50,7 +50,7 @@ class FakeSockets final : public Sockets {
     void ShortSend(int nth, long bytes);
     /// A datagram from `from` for the socket bound to interfaces[endpoint], arriving `delay`
     /// after Now(). Datagrams that have arrived at a socket are lost when it is closed.
-    void Queue(std::size_t endpoint, std::string datagram, std::chrono::milliseconds delay = {},
+    void Queue(std::size_t endpoint, std::string datagram, std::chrono::microseconds delay = {},
                Ipv4Address from = 0);
 
     // Record.
@@ -58,7 +58,8 @@ class FakeSockets final : public Sockets {
     /// Every call in order: "startup", "socket 3", "nonblocking 3", "broadcast 3",
     /// "interfaces 3", "bind 3 10.0.0.1", "sendto 3 10.0.0.1 -> 255.255.255.255:8001 [0 1 ]",
     /// "recvfrom 3 12" (the datagram's length), "recvfrom 3 would block",
-    /// "wait 3,4 100ms left 0ms", "close 3"; a failed call ends in " failed <error>", a short
+    /// "wait 3,4 100ms left 0ms" (times that are not whole milliseconds in microseconds: "wait
+    /// 200us left 0ms"), "close 3"; a failed call ends in " failed <error>", a short
     /// send in " short <bytes>". Tests may add lines of their own (an observer's boxes) to see
     /// the order of both.
     std::vector<std::string> log;
@@ -95,7 +96,7 @@ class FakeSockets final : public Sockets {
     struct Datagram {
         std::size_t endpoint;
         std::string bytes;
-        std::chrono::milliseconds arrival;
+        std::chrono::microseconds arrival;
         Ipv4Address from;
     };
     struct SocketState {
@@ -125,7 +126,7 @@ class FakeSockets final : public Sockets {
     std::map<SocketHandle, SocketState> sockets_;
     std::vector<SocketHandle> made_;
     SocketHandle next_ = 3;
-    std::chrono::milliseconds now_{0};
+    std::chrono::microseconds now_{0};
     int lastError_ = 0;
 };
 

@@ -61,15 +61,13 @@ class CliTest : public testing::Test {
 
     /// A reply from the unit host on eth0, arriving at `at` on the fake's clock.
     void Answer(const std::string& reply, milliseconds at) {
-        sockets.Queue(0, reply, at - std::chrono::duration_cast<milliseconds>(sockets.Now()),
-                      UNIT_HOST);
+        sockets.Queue(0, reply, at - sockets.Now(), UNIT_HOST);
     }
 
     /// The pauses outside a find, in order: a find's pauses watch its endpoints, or let its
     /// replies gather.
     std::vector<std::string> Pauses() const {
-        const std::string gather =
-            std::to_string(std::chrono::ceil<milliseconds>(FIND_GATHER_TIME).count()) + "ms";
+        const std::string gather = std::to_string(FIND_GATHER_TIME.count()) + "us";
         std::vector<std::string> pauses;
         for (const std::string& line : sockets.Lines("wait")) {
             const std::size_t length = line.find(' ', 5) - 5;

@@ -346,6 +346,20 @@ TEST_F(FindUnitsTest, NoInterfaceListensThirtyPassesAndFindsNoUnits) {
     EXPECT_THAT(LogFrom("close"), ElementsAre("close 3", "bar hide", "cursor off", BOX_NO_UNITS));
 }
 
+TEST_F(FindUnitsTest, RepliesThatComeOneByOneAreLetGatherAndReadTogether) {
+    constexpr unsigned REPLIES = 40;
+    for (unsigned n = 0; n < REPLIES; ++n) {
+        sockets.Queue(0, Reply(n), milliseconds{10} + n * std::chrono::microseconds{10});
+    }
+
+    EXPECT_EQ(Find(), FindResult::UnitsFound);
+
+    EXPECT_EQ(found.size(), REPLIES);
+    // A wake for each reply would be 40 more; a pass ends in one wait each.
+    EXPECT_LE(sockets.Lines("wait").size(), static_cast<std::size_t>(FIND_PASSES) + 8)
+        << "replies read one wake each";
+}
+
 TEST_F(FindUnitsTest, ListensWithCursorAndBarAndOrdersWhatItFound) {
     sockets.Queue(2, Reply(0xB0));
     sockets.Queue(0, Reply(0x1F), milliseconds{730});
