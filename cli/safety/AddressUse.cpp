@@ -46,6 +46,15 @@ std::string WhyNotProbed(const ProbeAnswer& answer) {
     }
 }
 
+/// The fixed address `change` moves `unit` to, if it is not the one the unit reports already.
+std::optional<Ipv4Address> NewFixedAddress(const Change& change, const FoundUnit& unit) {
+    const auto address = ParseUnitAddress(change.addresses.ip);
+    if (change.dhcp || !address || ReportedIp(unit) == address) {
+        return std::nullopt;
+    }
+    return address;
+}
+
 std::string InUseText(Ipv4Address address, std::span<const std::string> holders) {
     std::string text = DottedAddress(address) + " is in use by ";
     for (std::size_t i = 0; i < holders.size() && i < HOLDERS_NAMED; ++i) {
@@ -205,9 +214,9 @@ std::vector<Refusal> AddressesInUse(std::span<const Change> changes,
     const ChangeOf changeOf(changes, targets);
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const Change& change = changes[i];
-        const auto address = ParseUnitAddress(change.addresses.ip);
-        if (targets[i] == nullptr || change.dhcp || !address ||
-            ReportedIp(*targets[i]) == address) {
+        const auto address =
+            targets[i] == nullptr ? std::nullopt : NewFixedAddress(change, *targets[i]);
+        if (!address) {
             continue;
         }
         const std::span<const AddressHolder> holders = book.HoldersOf(*address);
@@ -262,8 +271,7 @@ std::vector<ProbeTarget> ProbesAhead(std::span<const Change> changes,
                                      std::span<const FoundUnit> heard) {
     std::vector<ProbeTarget> probes;
     for (std::size_t i = 0; i < changes.size() && i < heard.size(); ++i) {
-        const auto address = ParseUnitAddress(changes[i].addresses.ip);
-        if (!changes[i].dhcp && address && ReportedIp(heard[i]) != address) {
+        if (const auto address = NewFixedAddress(changes[i], heard[i])) {
             probes.push_back({heard[i].via, *address});
         }
     }
