@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 namespace quernet::posix {
@@ -184,6 +185,34 @@ ErrorOr<Received> RecvFrom(int fd, std::span<char> buffer, int flags) {
         return SystemError{got.Error()};
     }
     return Received{got.Value().length, got.Value().stored, EndpointOf(got.Value().from)};
+}
+
+ErrorOr<std::size_t> RecvBatch(int fd, std::span<char> storage, std::size_t slotBytes,
+                               std::span<Received> got) {
+    const std::size_t slots = std::min({got.size(), MAX_BATCH, storage.size() / slotBytes});
+    std::array<mmsghdr, MAX_BATCH> headers{};
+    std::array<iovec, MAX_BATCH> vectors{};
+    std::array<sockaddr_in, MAX_BATCH> senders{};
+    for (std::size_t i = 0; i < slots; ++i) {
+        vectors[i] = iovec{storage.data() + i * slotBytes, slotBytes};
+        headers[i].msg_hdr.msg_name = &senders[i];
+        headers[i].msg_hdr.msg_namelen = sizeof senders[i];
+        headers[i].msg_hdr.msg_iov = &vectors[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    // MSG_TRUNC: each datagram's real length, as RecvFrom reports it.
+    const int count = Uninterrupted([&] {
+        return recvmmsg(fd, headers.data(), static_cast<unsigned>(slots),
+                        MSG_WAITFORONE | MSG_TRUNC, nullptr);
+    });
+    if (count < 0) {
+        return LastError();
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        const std::size_t length = headers[i].msg_len;
+        got[i] = Received{length, std::min(length, slotBytes), EndpointOf(senders[i])};
+    }
+    return static_cast<std::size_t>(count);
 }
 
 void Close(int fd) {

@@ -50,6 +50,14 @@ struct Received {
 /// One datagram; `flags` as recvfrom takes them (MSG_DONTWAIT, ...).
 ErrorOr<Received> RecvFrom(int fd, std::span<char> buffer, int flags = 0);
 
+/// The most datagrams one RecvBatch takes.
+inline constexpr std::size_t MAX_BATCH = 64;
+/// Up to `got.size()` (at most MAX_BATCH) waiting datagrams in one call, the i-th into the i-th
+/// `slotBytes` of `storage`: how many came. Waits for the first as RecvFrom does, and for no
+/// other.
+ErrorOr<std::size_t> RecvBatch(int fd, std::span<char> storage, std::size_t slotBytes,
+                               std::span<Received> got);
+
 /// Closes `fd`. The descriptor is released whatever close reports, and none of our sockets holds
 /// unsent data that an error could stand for (a UDP, packet or netlink socket keeps none; a TCP
 /// connection is closed once what it sent was answered or given up on), so there is nothing to

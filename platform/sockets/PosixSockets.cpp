@@ -91,7 +91,7 @@ long PosixSockets::SendTo(SocketHandle s, std::string_view data, Ipv4Address to,
 }
 
 long PosixSockets::RecvFrom(SocketHandle s, std::span<char> buffer, Ipv4Address& from) {
-    const auto received = posix::RecvFrom(s, buffer);
+    const auto received = ReadAheadOf(s).Next(s, buffer);
     if (!received) {
         Failed(received.Error());
         return SOCKET_ERROR;
@@ -106,6 +106,10 @@ std::chrono::microseconds PosixSockets::Now() const {
 
 std::chrono::microseconds PosixSockets::WaitReadable(std::span<const SocketHandle> sockets,
                                                      std::chrono::microseconds timeout) {
+    if (std::any_of(sockets.begin(), sockets.end(),
+                    [this](SocketHandle s) { return HoldsReadAhead(s); })) {
+        return timeout;
+    }
     const Clock::time_point deadline = Clock::now() + timeout;
     std::vector<pollfd> fds;
     fds.reserve(sockets.size());
@@ -122,6 +126,9 @@ std::chrono::microseconds PosixSockets::WaitReadable(std::span<const SocketHandl
 }
 
 void PosixSockets::Close(SocketHandle s) {
+    if (static_cast<std::size_t>(s) < readAhead_.size()) {
+        readAhead_[static_cast<std::size_t>(s)].reset();
+    }
     posix::Close(s);
 }
 
@@ -131,6 +138,22 @@ int PosixSockets::LastError() const {
 
 void PosixSockets::Failed(int error) {
     lastError_ = error;
+}
+
+ReadAhead& PosixSockets::ReadAheadOf(SocketHandle s) {
+    const auto index = static_cast<std::size_t>(s);
+    if (index >= readAhead_.size()) {
+        readAhead_.resize(index + 1);
+    }
+    if (!readAhead_[index]) {
+        readAhead_[index] = std::make_unique<ReadAhead>();
+    }
+    return *readAhead_[index];
+}
+
+bool PosixSockets::HoldsReadAhead(SocketHandle s) const {
+    const auto index = static_cast<std::size_t>(s);
+    return index < readAhead_.size() && readAhead_[index] && readAhead_[index]->Holds();
 }
 
 bool PosixSockets::Succeeded(const ErrorOr<>& done) {

@@ -1,7 +1,11 @@
 #pragma once
 // The socket operations on the machine's own IPv4 stack.
 
+#include <memory>
+#include <vector>
+
 #include "ErrorOr.h"
+#include "ReadAhead.h"
 #include "Sockets.h"
 
 namespace quernet {
@@ -27,8 +31,16 @@ class PosixSockets final : public Sockets {
     /// Whether `done` succeeded; keeps its error number when not.
     bool Succeeded(const ErrorOr<>& done);
 
+    /// What socket `s` read ahead, made on its first read.
+    ReadAhead& ReadAheadOf(SocketHandle s);
+    /// Whether socket `s` holds datagrams read ahead.
+    bool HoldsReadAhead(SocketHandle s) const;
+
     /// errno of the last failed call, kept so that later calls cannot change it.
     int lastError_ = 0;
+    /// By socket handle; a socket's goes when it is closed, so that one opened later with the
+    /// same handle starts empty.
+    std::vector<std::unique_ptr<ReadAhead>> readAhead_;
 };
 
 }  // namespace quernet

@@ -178,6 +178,52 @@ TEST_P(DatagramLengthTest, ReceiveReportsTheRealLengthAndKeepsWhatFits) {
 INSTANTIATE_TEST_SUITE_P(Lengths, DatagramLengthTest,
                          ::testing::Values(0, 1, MAX_REPLY_LEN, MAX_REPLY_LEN + 1, 300, 4000));
 
+// Datagrams are taken from the kernel several at a time: those taken and not yet read still
+// wait, in order, each for its own socket.
+TEST_F(PosixSocketsTest, DatagramsTakenTogetherAreReadOneByOneAndStillWait) {
+    const SocketHandle first = Endpoint(LOOPBACK);
+    const SocketHandle second = Endpoint(LOOPBACK);
+    const SocketHandle sender = Endpoint(LOOPBACK);
+    for (const std::string text : {"a1", "a2", "a3"}) {
+        ASSERT_EQ(sockets.SendTo(sender, text, LOOPBACK, PortOf(first)), 2);
+    }
+    ASSERT_EQ(sockets.SendTo(sender, "b1", LOOPBACK, PortOf(second)), 2);
+    std::array<char, MAX_REPLY_LEN> buffer{};
+    auto read = [&](SocketHandle s) {
+        const long length = sockets.RecvFrom(s, buffer, source);
+        return length < 0 ? std::string("none") : std::string(buffer.data(), length);
+    };
+    const std::array<SocketHandle, 1> watchFirst{first};
+
+    EXPECT_EQ(read(first), "a1");
+    // Far less than the pause left: it did not wait, as nothing is left in the kernel.
+    EXPECT_GT(sockets.WaitReadable(watchFirst, 5000ms), 4000ms) << "a2 and a3 still wait";
+    EXPECT_EQ(read(second), "b1");
+    EXPECT_EQ(read(first), "a2");
+    EXPECT_EQ(read(first), "a3");
+    EXPECT_EQ(read(first), "none");
+    EXPECT_EQ(sockets.LastError(), SOCKET_WOULD_BLOCK);
+    EXPECT_EQ(sockets.WaitReadable(watchFirst, 50ms), 0ms);
+}
+
+TEST_F(PosixSocketsTest, AClosedSocketsUnreadDatagramsAreNotHandedToTheNextOne) {
+    const SocketHandle sender = Endpoint(LOOPBACK);
+    const SocketHandle closed = sockets.Socket();
+    ASSERT_TRUE(sockets.SetNonBlocking(closed));
+    ASSERT_TRUE(sockets.Bind(closed, LOOPBACK));
+    ASSERT_EQ(sockets.SendTo(sender, "old", LOOPBACK, PortOf(closed)), 3);
+    ASSERT_EQ(sockets.SendTo(sender, "old", LOOPBACK, PortOf(closed)), 3);
+    std::array<char, MAX_REPLY_LEN> buffer{};
+    ASSERT_EQ(sockets.RecvFrom(closed, buffer, source), 3);
+    sockets.Close(closed);
+
+    const SocketHandle next = Endpoint(LOOPBACK);
+
+    ASSERT_EQ(next, closed) << "the system gives the lowest free handle";
+    EXPECT_EQ(sockets.RecvFrom(next, buffer, source), SOCKET_ERROR);
+    EXPECT_EQ(sockets.LastError(), SOCKET_WOULD_BLOCK);
+}
+
 TEST_F(PosixSocketsTest, WaitReadableWakesWhenADatagramArrives) {
     const SocketHandle receiver = Endpoint(LOOPBACK);
     const SocketHandle sender = Endpoint(LOOPBACK);
