@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <string>
 #include <string_view>
 
 #include "EndpointSet.h"
@@ -129,7 +130,8 @@ class Listener {
     /// Turns the first `length` bytes of the buffer, received on endpoint `endpoint` from
     /// `from`, into a row and keeps it unless the list has it already; whether it was kept.
     bool Keep(std::size_t length, std::size_t endpoint, Ipv4Address from) {
-        if (!collector_.AppendUnitRow(NormaliseReply(std::string_view(buffer_.data(), length)))) {
+        NormaliseReply(std::string_view(buffer_.data(), length), row_);
+        if (!collector_.AppendUnitRow(row_)) {
             return false;
         }
         if (options_.onRow) {
@@ -146,6 +148,7 @@ class Listener {
     UnitCollector collector_;
     const FindOptions& options_;
     std::array<char, MAX_REPLY_LEN> buffer_{};
+    std::string row_;  // the reply read last as a row, its storage kept from reply to reply
     std::size_t repliesInPass_ = 0;
     long datagrams_ = 0;  // read in the run, replies or not
 };

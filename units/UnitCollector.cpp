@@ -1,7 +1,6 @@
 #include "UnitCollector.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace quernet {
 
@@ -25,11 +24,12 @@ bool UnitCollector::IsDuplicateRow(std::string_view row) const {
     return kept_.contains(DuplicateKey(row));
 }
 
-bool UnitCollector::AppendUnitRow(std::string row) {
-    if (!kept_.emplace(row).second) {
+bool UnitCollector::AppendUnitRow(std::string_view row) {
+    // insert, not emplace: emplace makes the set's node before it knows the key is new.
+    if (!kept_.insert(DuplicateKey(row)).second) {
         return false;
     }
-    list_.push_back(std::move(row));
+    list_.emplace_back(row);
     return true;
 }
 

@@ -23,8 +23,9 @@ class UnitCollector {
     /// strncmp compares them, so a NUL ends the comparison) and the same Idx.
     bool IsDuplicateRow(std::string_view row) const;
 
-    /// Appends `row` unless it is a duplicate; returns whether it was appended.
-    bool AppendUnitRow(std::string row);
+    /// Appends `row` unless it is a duplicate; returns whether it was appended. A duplicate costs
+    /// no allocation: most replies of a find are.
+    bool AppendUnitRow(std::string_view row);
 
   private:
     /// The part of a row the duplicate test looks at: the compared prefix and the Idx.

@@ -70,12 +70,17 @@ bool IsCSpace(char c) {
 }  // namespace
 
 std::string NormaliseReply(std::string_view datagram) {
+    std::string row;
+    NormaliseReply(datagram, row);
+    return row;
+}
+
+void NormaliseReply(std::string_view datagram, std::string& row) {
     const WorkingBuffer buf(datagram);
     const std::size_t mainLength = buf.TextLength(0);
-    std::string row(datagram.substr(0, mainLength));
+    row.assign(datagram.substr(0, mainLength));
     row += IndexSuffix(buf, mainLength);
     FitUnitId(row);
-    return row;
 }
 
 char UnitIdx(std::string_view row) {
@@ -124,20 +129,25 @@ void SortUnitRows(UnitList& list) {
     if (list.size() < 2) {
         return;
     }
-    std::vector<std::uint32_t> keys;
-    std::vector<bool> secondInterface;
-    keys.reserve(list.size());
-    secondInterface.reserve(list.size());
+    UnitRowOrder order;
     for (const std::string& row : list) {
-        keys.push_back(UnitKey(row));
-        secondInterface.push_back(UnitIdx(row) == '2');
+        order.Add(row);
     }
     UnitList sorted;
     sorted.reserve(list.size());
-    for (const std::size_t from : ExchangeOrder(keys, secondInterface)) {
+    for (const std::size_t from : order.Order()) {
         sorted.push_back(std::move(list[from]));
     }
     list = std::move(sorted);
+}
+
+void UnitRowOrder::Add(std::string_view row) {
+    keys_.push_back(UnitKey(row));
+    secondInterface_.push_back(UnitIdx(row) == '2');
+}
+
+std::vector<std::size_t> UnitRowOrder::Order() const {
+    return ExchangeOrder(keys_, secondInterface_);
 }
 
 }  // namespace quernet

@@ -39,6 +39,9 @@ class NormaliseReplyTest : public testing::TestWithParam<NormaliseCase> {};
 
 TEST_P(NormaliseReplyTest, GivesTheRow) {
     EXPECT_EQ(NormaliseReply(GetParam().datagram), GetParam().row);
+    std::string reused(300, 'x');
+    NormaliseReply(GetParam().datagram, reused);
+    EXPECT_EQ(reused, GetParam().row) << "into a row that held a longer one";
 }
 
 INSTANTIATE_TEST_SUITE_P(
