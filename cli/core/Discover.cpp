@@ -1,20 +1,20 @@
 #include "Discover.h"
 
 #include <string>
-#include <unordered_map>
 #include <utility>
+
+#include "UnitRow.h"
 
 namespace quernet::cli {
 
 Discovery Discover(Session& session, FindOptions options) {
-    struct Heard {
-        ReplyOrigin origin;
-        std::size_t rank;
-    };
-    std::unordered_map<std::string, Heard> heard;
+    // Where each row came from, in order of arrival; the order tells where the sorted list put it.
+    std::vector<ReplyOrigin> origins;
+    UnitRowOrder order;
     options.onRow = [&, callerOnRow = std::move(options.onRow)](const std::string& row,
                                                                 const ReplyOrigin& origin) {
-        heard.emplace(row, Heard{origin, heard.size()});
+        origins.push_back(origin);
+        order.Add(row);
         session.reporter.Heard();
         if (callerOnRow) {
             callerOnRow(row, origin);
@@ -24,13 +24,12 @@ Discovery Discover(Session& session, FindOptions options) {
     Discovery discovery;
     discovery.result = FindUnits(session.sockets, session.reporter, rows, options);
     if (discovery.result == FindResult::UnitsFound) {
+        discovery.heard = order.Order();
         discovery.units.reserve(rows.size());
-        discovery.heard.reserve(rows.size());
-        for (std::string& row : rows) {
-            const auto& [origin, rank] = heard.at(row);
-            discovery.heard.push_back(rank);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const ReplyOrigin& origin = origins[discovery.heard[i]];
             discovery.units.push_back(
-                {std::move(row), origin.via.name, origin.via.address, origin.from});
+                {std::move(rows[i]), origin.via.name, origin.via.address, origin.from});
         }
     }
     return discovery;

@@ -826,6 +826,20 @@ TEST_F(CliTest, FindCountsTheUnitInterfacesInConflict) {
     EXPECT_TRUE(Has(out.str(), R"("conflicts":["this computer"])")) << out.str();
 }
 
+// Listed in ID order, each unit with the interface its own reply came in on, whatever the order
+// they answered in.
+TEST_F(CliTest, FindTellsEachUnitTheInterfaceItWasHeardOn) {
+    sockets.Queue(1, Reply("200002", '0', "10.0.9.20", "255.255.255.0", "10.0.9.254"),
+                  milliseconds(10), Ipv4(10, 0, 9, 20));
+    Answer(Reply("100001", '0', "10.0.0.12", "255.255.255.0", "10.0.0.254"), milliseconds(11));
+    EXPECT_EQ(Run({"find", "--csv"}), ExitStatus::Ok) << err.str();
+    EXPECT_TRUE(Has(out.str(), "\n100001,Lab bench,0,10.0.0.12,255.255.255.0,10.0.0.254,1,eth0,"))
+        << out.str();
+    EXPECT_TRUE(Has(out.str(), "\n200002,Lab bench,0,10.0.9.20,255.255.255.0,10.0.9.254,1,eth1,"))
+        << out.str();
+    EXPECT_LT(out.str().find("100001"), out.str().find("200002"));
+}
+
 // Three new units at the factory address; a unit outside the choice holds 10.0.0.101, a host on
 // the link 10.0.0.103, this computer 10.0.0.1.
 class CliPlanTest : public CliTest {
