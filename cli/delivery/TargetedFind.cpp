@@ -22,6 +22,7 @@ class Awaited {
   public:
     Awaited(std::span<const Change* const> changes, bool wholeWindow, AllHeard allHeard)
         : wholeWindow_(wholeWindow), allHeard_(std::move(allHeard)), heard_(changes.size()) {
+        missing_.reserve(changes.size());
         for (std::size_t i = 0; i < changes.size(); ++i) {
             missing_[Key(changes[i]->id, changes[i]->secondInterface)].push_back(i);
         }

@@ -43,6 +43,7 @@ std::string KeyWithZeros(std::string_view id) {
 }  // namespace
 
 UnitIndex::UnitIndex(std::span<const FoundUnit> units) {
+    byId_.reserve(units.size());
     for (const FoundUnit& unit : units) {
         UnitFields fields = unit.Fields();
         std::string key = IdKey(fields.id);
