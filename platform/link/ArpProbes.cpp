@@ -34,9 +34,10 @@ constexpr std::array<std::uint8_t, 6> BROADCAST_MAC{0xFF, 0xFF, 0xFF, 0xFF, 0xFF
 /// caller's wait, two keep that shape: the second a third of the way in, then two thirds to
 /// listen. A host that missed the first probe, or whose answer was lost, has a second chance.
 constexpr int PROBES = 2;
-/// Probes sent between two reads of what has come: the answers to thousands of probes must not
-/// pile up in a socket buffer that holds a few hundred.
+/// Probes sent in one call, and between two reads of what has come: the answers to thousands of
+/// probes must not pile up in a socket buffer that holds a few hundred.
 constexpr std::size_t SENDS_PER_READ = 64;
+static_assert(SENDS_PER_READ <= posix::MAX_BATCH);
 /// Asked for each socket; the kernel grants what net.core.rmem_max allows.
 constexpr int RECEIVE_BUFFER = 1 << 20;
 /// How long a send that found the interface's queue full waits before it is tried again.
@@ -103,7 +104,8 @@ class ProbeRun {
     static bool Open(Interface& interface, const InterfaceTable& table);
     /// One probe for each address that has no holder yet.
     void SendRound(Clock::time_point deadline);
-    void Send(Probe& probe, Clock::time_point deadline);
+    /// Sends `batch`, probes on one interface, SENDS_PER_READ at most.
+    void Send(std::span<Probe* const> batch, Clock::time_point deadline);
     /// Reads answers as they come until `until`.
     void Listen(Clock::time_point until);
     /// Reads every answer waiting on interface `index`.
@@ -213,35 +215,62 @@ bool ProbeRun::Open(Interface& interface, const InterfaceTable& table) {
 }
 
 void ProbeRun::SendRound(Clock::time_point deadline) {
-    std::size_t sent = 0;
+    std::vector<Probe*> batch;
+    batch.reserve(SENDS_PER_READ);
+    const auto send = [&] {
+        Send(batch, deadline);
+        batch.clear();
+        ReadAll();
+    };
     for (Probe& probe : probes_) {
-        if (!probe.holder) {
-            Send(probe, deadline);
-            if (++sent % SENDS_PER_READ == 0) {
-                ReadAll();
-            }
+        if (probe.holder) {
+            continue;
         }
+        if (!batch.empty() && batch.front()->interface != probe.interface) {
+            send();
+        }
+        batch.push_back(&probe);
+        if (batch.size() == SENDS_PER_READ) {
+            send();
+        }
+    }
+    if (!batch.empty()) {
+        send();
     }
 }
 
-void ProbeRun::Send(Probe& probe, Clock::time_point deadline) {
-    const Interface& interface = interfaces_[probe.interface];
+void ProbeRun::Send(std::span<Probe* const> batch, Clock::time_point deadline) {
+    Interface& interface = interfaces_[batch.front()->interface];
     if (interface.unprobed || interface.sendError != 0) {
         return;
     }
-    const auto bytes = ArpBytes(ArpProbe(interface.own, probe.address));
-    for (;;) {
-        const auto sent = posix::SendToLink(interface.socket.Fd(), bytes, interface.index,
-                                            ETH_P_ARP, BROADCAST_MAC);
+    std::array<std::uint8_t, SENDS_PER_READ * ARP_PACKET_LEN> frames{};
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        const auto bytes = ArpBytes(ArpProbe(interface.own, batch[i]->address));
+        std::copy(bytes.begin(), bytes.end(), frames.begin() + i * ARP_PACKET_LEN);
+    }
+    std::span<Probe* const> unsent = batch;
+    std::span<const std::uint8_t> unsentFrames =
+        std::span(frames).first(batch.size() * ARP_PACKET_LEN);
+    while (!unsent.empty()) {
+        const auto sent =
+            posix::SendBatchToLink(interface.socket.Fd(), unsentFrames, ARP_PACKET_LEN,
+                                   interface.index, ETH_P_ARP, BROADCAST_MAC);
         if (sent) {
-            probe.sent = true;
-            return;
+            for (Probe* probe : unsent.first(sent.Value())) {
+                probe->sent = true;
+            }
+            unsent = unsent.subspan(sent.Value());
+            unsentFrames = unsentFrames.subspan(sent.Value() * ARP_PACKET_LEN);
+            continue;
         }
-        probe.error = sent.Error();
+        for (Probe* probe : unsent) {
+            probe->error = sent.Error();
+        }
         const bool queueFull =
             sent.Error() == EAGAIN || sent.Error() == EWOULDBLOCK || sent.Error() == ENOBUFS;
         if (!queueFull) {
-            interfaces_[probe.interface].sendError = sent.Error();
+            interface.sendError = sent.Error();
             return;
         }
         if (Clock::now() >= deadline) {

@@ -291,12 +291,29 @@ ErrorOr<LinkEndpoint> LinkBoundTo(int fd) {
     return LinkEndpointOf(sa.Value());
 }
 
-ErrorOr<std::size_t> SendToLink(int fd, std::span<const std::uint8_t> payload, int interfaceIndex,
-                                std::uint16_t protocol, std::span<const std::uint8_t> to) {
+ErrorOr<std::size_t> SendBatchToLink(int fd, std::span<const std::uint8_t> frames,
+                                     std::size_t frameBytes, int interfaceIndex,
+                                     std::uint16_t protocol, std::span<const std::uint8_t> to) {
     sockaddr_ll sa = LinkAddress(interfaceIndex, protocol);
     sa.sll_halen = static_cast<unsigned char>(std::min(to.size(), sizeof sa.sll_addr));
     std::copy_n(to.begin(), sa.sll_halen, sa.sll_addr);
-    return SendToAddress(fd, std::as_bytes(payload), sa);
+    const std::size_t count = std::min(MAX_BATCH, frames.size() / frameBytes);
+    std::array<mmsghdr, MAX_BATCH> headers{};
+    std::array<iovec, MAX_BATCH> vectors{};
+    for (std::size_t i = 0; i < count; ++i) {
+        // sendmmsg only reads what the headers point to.
+        vectors[i] = iovec{const_cast<std::uint8_t*>(frames.data() + i * frameBytes), frameBytes};
+        headers[i].msg_hdr.msg_name = &sa;
+        headers[i].msg_hdr.msg_namelen = sizeof sa;
+        headers[i].msg_hdr.msg_iov = &vectors[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int sent = Uninterrupted(
+        [&] { return sendmmsg(fd, headers.data(), static_cast<unsigned>(count), 0); });
+    if (sent < 0) {
+        return LastError();
+    }
+    return static_cast<std::size_t>(sent);
 }
 
 ErrorOr<LinkReceived> RecvFromLink(int fd, std::span<std::uint8_t> buffer, int flags) {

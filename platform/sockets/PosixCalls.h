@@ -109,9 +109,12 @@ struct LinkEndpoint {
 };
 /// What `fd` is bound to, with its interface's own hardware address.
 ErrorOr<LinkEndpoint> LinkBoundTo(int fd);
-/// Bytes sent in one frame of `protocol` to hardware address `to` on interface `interfaceIndex`.
-ErrorOr<std::size_t> SendToLink(int fd, std::span<const std::uint8_t> payload, int interfaceIndex,
-                                std::uint16_t protocol, std::span<const std::uint8_t> to);
+/// Frames of `protocol` to hardware address `to` on interface `interfaceIndex` in one call, the
+/// i-th the i-th `frameBytes` of `frames` (MAX_BATCH at most): how many went, from the first. An
+/// error only when none went: the first's.
+ErrorOr<std::size_t> SendBatchToLink(int fd, std::span<const std::uint8_t> frames,
+                                     std::size_t frameBytes, int interfaceIndex,
+                                     std::uint16_t protocol, std::span<const std::uint8_t> to);
 struct LinkReceived {
     std::size_t length;  // the real length
     std::size_t stored;

@@ -302,6 +302,24 @@ TEST_F(PosixLinkProbeTest, TwoInterfacesOfThisComputerOnOneLinkDoNotHoldWhatBoth
                                                   ProbeAnswer{ProbeOutcome::Free, {}, 0}}));
 }
 
+TEST_F(PosixLinkProbeTest, EachAddressIsProbedOnTheLinkItWasAskedFor) {
+    const auto second = PeerNetns::Create("lc", "10.79.0.1/24", "ld", "10.79.0.2/24");
+    ASSERT_NE(second, nullptr) << "could not build the second veth pair";
+    const auto secondHolder = second->Run([] { return HardwareAddress("ld"); });
+    ASSERT_TRUE(secondHolder.has_value());
+    constexpr Ipv4Address THERE_TOO = Ipv4(10, 79, 0, 2);
+
+    // Each link's address asked for on both links, the links taking turns.
+    const ProbeReport report =
+        Probe({{"la", THERE}, {"lc", THERE_TOO}, {"la", THERE_TOO}, {"lc", THERE}});
+
+    const ProbeAnswer free{ProbeOutcome::Free, {}, 0};
+    EXPECT_EQ(report.probing, Probing::Done);
+    EXPECT_THAT(report.answers,
+                ElementsAreArray({ProbeAnswer{ProbeOutcome::InUse, holder, 0},
+                                  ProbeAnswer{ProbeOutcome::InUse, *secondHolder, 0}, free, free}));
+}
+
 TEST_F(PosixLinkProbeTest, ProbesStartedAheadAnswerWhileTheCallerProbesToo) {
     PeerHolds("10.78.0.50/24");
     std::future<ProbeReport> ahead =
@@ -361,8 +379,8 @@ TEST_F(PosixLinkProbeTest, AnotherHostProbingForTheAddressMeanwhileHoldsIt) {
         const auto probe = ArpBytes(ArpProbe(holder, WANTED));
         const std::array<std::uint8_t, 6> broadcast{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
         while (!done) {
-            static_cast<void>(
-                posix::SendToLink(socket.second.Fd(), probe, socket.first, ETH_P_ARP, broadcast));
+            static_cast<void>(posix::SendBatchToLink(socket.second.Fd(), probe, probe.size(),
+                                                     socket.first, ETH_P_ARP, broadcast));
             std::this_thread::sleep_for(10ms);
         }
     });
