@@ -249,22 +249,20 @@ void ProbeRun::Send(std::span<Probe* const> batch, Clock::time_point deadline) {
         const auto bytes = ArpBytes(ArpProbe(interface.own, batch[i]->address));
         std::copy(bytes.begin(), bytes.end(), frames.begin() + i * ARP_PACKET_LEN);
     }
-    std::span<Probe* const> unsent = batch;
-    std::span<const std::uint8_t> unsentFrames =
-        std::span(frames).first(batch.size() * ARP_PACKET_LEN);
-    while (!unsent.empty()) {
-        const auto sent =
-            posix::SendBatchToLink(interface.socket.Fd(), unsentFrames, ARP_PACKET_LEN,
-                                   interface.index, ETH_P_ARP, BROADCAST_MAC);
+    // From the first probe that has not gone.
+    for (std::size_t done = 0; done < batch.size();) {
+        const auto sent = posix::SendBatchToLink(
+            interface.socket.Fd(),
+            std::span(frames).first(batch.size() * ARP_PACKET_LEN).subspan(done * ARP_PACKET_LEN),
+            ARP_PACKET_LEN, interface.index, ETH_P_ARP, BROADCAST_MAC);
         if (sent) {
-            for (Probe* probe : unsent.first(sent.Value())) {
+            for (Probe* probe : batch.subspan(done, sent.Value())) {
                 probe->sent = true;
             }
-            unsent = unsent.subspan(sent.Value());
-            unsentFrames = unsentFrames.subspan(sent.Value() * ARP_PACKET_LEN);
+            done += sent.Value();
             continue;
         }
-        for (Probe* probe : unsent) {
+        for (Probe* probe : batch.subspan(done)) {
             probe->error = sent.Error();
         }
         const bool queueFull =
